@@ -1,0 +1,78 @@
+#include "launcher_app.h"
+
+#include <cstdio>
+
+#include "package/messages.h"
+#include "package/self_path.h"
+#include "update/update_files.h"
+
+LauncherApp::LauncherApp(int argc, char** argv, std::string executablePath)
+    : argc_(argc), argv_(argv), executablePath_(std::move(executablePath)) {}
+
+LauncherApp::~LauncherApp() = default;
+
+int LauncherApp::Run() {
+  InitInstance();
+  return ExitInstance();
+}
+
+void LauncherApp::ReportStartupFailure(const Failure& failure) {
+  exitStatus_ = 1;
+  if (!failure.message.empty()) {
+    std::fprintf(stderr, "%s: %s\n", messages::kStartupCaption, failure.message.c_str());
+  }
+  if (!failure.detail.empty()) std::fprintf(stderr, "launcher: %s\n", failure.detail.c_str());
+  if (desktop_ && !failure.message.empty()) {
+    desktop_->ShowMessage(failure.message, messages::kStartupCaption, MessageButtons::kOk,
+                          nullptr);
+  }
+}
+
+bool LauncherApp::InitInstance() {
+  // Desktop services first: the failure messages below need them. Without a
+  // display the program still reads its package, so that a broken package is
+  // reported on stderr.
+  desktop_ = StartGtkDesktop(&argc_, &argv_, &displayProblem_);
+
+  switches_ = ParseCommandLine(argc_, argv_);
+
+  // The update works in the executable's own folder; its leftover is there.
+  RemoveUpdateLeftovers(FolderOf(executablePath_));
+
+  Failure failure;
+  if (!package_.Open(executablePath_, &failure) ||
+      !package_.LoadConfigText("config/cg.txt", &failure) || !package_.BuildConfig(&failure) ||
+      !package_.LoadImageItem("config/main1.png", &launcherImage_, &failure)) {
+    ReportStartupFailure(failure);
+    return false;
+  }
+  if (launcherImage_.IsEmpty()) {
+    // A launcher window cannot be shaped from artwork that does not decode.
+    ReportStartupFailure({messages::kReadImageFailed, failure.detail});
+    return false;
+  }
+
+  RunWindows();
+  return false;
+}
+
+void LauncherApp::RunWindows() {
+  if (!desktop_) {
+    std::fprintf(stderr, "launcher: %s\n", displayProblem_.c_str());
+    exitStatus_ = 1;
+    return;
+  }
+  const LauncherConfig& config = package_.GetConfig();
+  if (config.firstUrl.size() > 2) {
+    std::printf("launcher: start-up complete; the game window opens %s\n",
+                config.firstUrl.c_str());
+    return;
+  }
+  std::printf("launcher: start-up complete; the launcher window shows %dx%d artwork\n",
+              launcherImage_.width, launcherImage_.height);
+  if (!selectedGameAddress_.empty()) {
+    std::printf("launcher: the game window opens %s\n", selectedGameAddress_.c_str());
+  }
+}
+
+int LauncherApp::ExitInstance() { return exitStatus_; }

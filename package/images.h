@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// The bitmap form of a package picture, for plain pixel copies (button faces,
+// the sprite sheet, the logo). Rows run top-down, pixels are stored B, G, R
+// and, at 32 bits, A. A PNG with transparency becomes 32 bits with its alpha
+// unchanged (straight, not premultiplied); a PNG without it becomes 24 bits,
+// except one with 16-bit samples, which becomes 32 bits without alpha.
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;  // 24 or 32
+  bool hasAlpha = false;
+  int stride = 0;  // bytes per row, a multiple of 4
+  std::vector<uint8_t> bits;
+
+  int BytesPerPixel() const { return bitsPerPixel / 8; }
+  const uint8_t* Pixel(int x, int y) const { return bits.data() + y * stride + x * BytesPerPixel(); }
+};
+
+// The image-object form, for per-pixel-alpha composition (the launcher
+// artwork): premultiplied ARGB in native 32-bit words, rows top-down with no
+// padding, ready to wrap in a cairo ARGB32 surface. A picture that did not
+// decode is empty.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+
+  bool IsEmpty() const { return pixels.empty(); }
+};
+
+// Decoders for PNG bytes; `why` says what was wrong with a PNG that fails.
+bool DecodePngBitmap(std::span<const uint8_t> png, Bitmap* bitmap, std::string* why);
+bool DecodePngImage(std::span<const uint8_t> png, Image* image, std::string* why);
+
+// A width x height bitmap of `source`'s format holding the rectangle at (x, y),
+// copied unchanged (alpha included). Parts of the rectangle outside `source`
+// come out as zero bytes.
+Bitmap CutBitmap(const Bitmap& source, int x, int y, int width, int height);

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The parsed configuration text: sections of key/value pairs, names compared
+// without regard to ASCII letter case, bytes kept as they are (no code-page
+// conversion). The text dialect is the one operators' files are written in:
+//  - the text ends at its end or at the first zero byte; lines end at CR, LF
+//    or CR LF; blank lines and leading blanks are skipped;
+//  - ";" or "#" as the first non-blank byte makes a comment line; there are no
+//    comments after a value;
+//  - "[name]" opens a section (blanks around the name removed, the rest of the
+//    line ignored); a "[" line without "]" is no header, and the entries after
+//    it are found under no section until the next valid header;
+//  - "key = value": the key before the first "=" (trailing blanks removed), the
+//    value after it with surrounding blanks removed; lines without "=" or with
+//    an empty key are ignored; entries before any header are in section "";
+//  - a repeated section continues, a repeated key replaces (the last one wins);
+//  - no quoting, no escaping, no multi-line values, no byte-order mark.
+class IniDocument {
+ public:
+  IniDocument();
+  ~IniDocument();
+  IniDocument(const IniDocument&) = delete;
+  IniDocument& operator=(const IniDocument&) = delete;
+
+  // Parses `size` bytes (no terminating zero needed). Answers false only when
+  // memory runs out. Loading again replaces what was loaded before.
+  bool Load(const uint8_t* bytes, size_t size);
+  bool Load(const std::string& text) {
+    return Load(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  }
+
+  // The stored value, or `fallback` when the section or key does not exist. A
+  // key with nothing after "=" gives the empty text.
+  std::string GetText(const std::string& section, const std::string& key,
+                      const std::string& fallback) const;
+  // The value read as a decimal number the way C's atoi reads it (leading
+  // blanks, optional sign, digits up to the first other byte; none gives 0),
+  // clamped to 32 bits; `fallback` when the section or key does not exist.
+  int32_t GetInt(const std::string& section, const std::string& key, int32_t fallback) const;
+
+  bool Has(const std::string& section, const std::string& key) const;
+
+  // Rewrites the text into lines that the INI parser reads exactly as the
+  // dialect above says (exposed for tests).
+  static std::string Normalise(const uint8_t* bytes, size_t size);
+
+ private:
+  struct Store;
+  std::unique_ptr<Store> store_;
+};
+
+// atoi-style reading of a configured number, clamped to 32 bits.
+int32_t ParseConfigInt(const std::string& text);

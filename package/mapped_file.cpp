@@ -1,0 +1,54 @@
+#include "mapped_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  if (this != &other) {
+    Release();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+MappedFile::~MappedFile() { Release(); }
+
+void MappedFile::Release() {
+  if (data_) munmap(const_cast<uint8_t*>(data_), size_);
+  data_ = nullptr;
+  size_ = 0;
+}
+
+bool MappedFile::Map(const std::string& path, const std::string& mapMessage, Failure* why) {
+  Release();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(why, "", "cannot open " + path + ": " + std::strerror(errno));
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    int error = errno;
+    close(fd);
+    return Fail(why, "", "cannot read " + path + ": " +
+                             (error ? std::strerror(error) : "not a regular file"));
+  }
+  size_t size = static_cast<size_t>(info.st_size);
+  void* data = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+  int error = errno;
+  close(fd);  // the mapping keeps the file's contents reachable
+  if (data == MAP_FAILED) {
+    return Fail(why, mapMessage,
+                "cannot map " + path + ": " + (size ? std::strerror(error) : "the file is empty"));
+  }
+  data_ = static_cast<const uint8_t*>(data);
+  size_ = size;
+  return true;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// The absolute path of the running executable, or empty when the system
+// cannot tell.
+std::string SelfExecutablePath();
+
+// The folder part of `path` (without the final "/"), "." when it has none.
+std::string FolderOf(const std::string& path);
+
+// The file name of `path` without its folder and without the part from its
+// last "." on ("/opt/game/Launcher.bin" gives "Launcher").
+std::string BaseNameOf(const std::string& path);

@@ -1,0 +1,75 @@
+#include "text_encoding.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace {
+
+// Converts with iconv; `lenient` replaces undecodable bytes with U+FFFD
+// instead of failing.
+bool Convert(const char* to, const char* from, const std::string& in, std::string* out,
+             bool lenient) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  out->clear();
+  char* inPtr = const_cast<char*>(in.data());
+  size_t inLeft = in.size();
+  char buffer[1024];
+  bool ok = true;
+  while (inLeft > 0) {
+    char* outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    out->append(buffer, outPtr);
+    if (result == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      if (!lenient) { ok = false; break; }
+      out->append("\xEF\xBF\xBD");
+      ++inPtr;
+      --inLeft;
+    }
+  }
+  iconv_close(cd);
+  return ok;
+}
+
+}  // namespace
+
+bool IsValidUtf8(const std::string& bytes) {
+  size_t i = 0;
+  const size_t n = bytes.size();
+  while (i < n) {
+    uint8_t c = static_cast<uint8_t>(bytes[i]);
+    size_t extra;
+    uint32_t cp;
+    if (c < 0x80) { ++i; continue; }
+    else if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
+    else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
+    else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
+    else return false;
+    if (i + extra >= n) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      uint8_t d = static_cast<uint8_t>(bytes[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+std::string ToDisplayText(const std::string& bytes) {
+  if (IsValidUtf8(bytes)) return bytes;
+  std::string out;
+  Convert("UTF-8", "GB18030", bytes, &out, true);
+  return out;
+}
+
+bool Utf8ToGb18030(const std::string& utf8, std::string* out) {
+  if (!IsValidUtf8(utf8)) return false;
+  return Convert("GB18030", "UTF-8", utf8, out, false);
+}

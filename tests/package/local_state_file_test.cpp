@@ -1,0 +1,91 @@
+#include "package/local_state_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "package/package_writer.h"
+#include "support/test_package.h"
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::string text;
+  ReadFileBytes(path, &text, nullptr);
+  return text;
+}
+
+TEST(LocalStateFile, FirstRunIsRememberedBesideTheExecutable) {
+  TempDir dir;
+  LocalStateFile state(dir.File("launcher"));
+  EXPECT_TRUE(state.CheckFirstRun());
+  EXPECT_EQ(ReadText(dir.File("config.ini")), "[config]\r\nfirst_run=0\r\n");
+  EXPECT_FALSE(state.CheckFirstRun());
+  EXPECT_FALSE(state.CheckFirstRun());
+}
+
+TEST(LocalStateFile, AnythingButZeroIsAFirstRunAgain) {
+  for (const char* stored : {"first_run=1", "first_run=00", "first_run=", "FIRST_RUN=x"}) {
+    SCOPED_TRACE(stored);
+    TempDir dir;
+    ASSERT_TRUE(WriteFileAtomically(dir.File("config.ini"),
+                                    std::string("[Config]\r\n") + stored + "\r\n", 0644, nullptr));
+    LocalStateFile state(dir.File("launcher"));
+    EXPECT_TRUE(state.CheckFirstRun());
+    EXPECT_FALSE(state.CheckFirstRun());
+  }
+  TempDir dir;
+  ASSERT_TRUE(WriteFileAtomically(dir.File("config.ini"), "[CONFIG]\r\nFirst_Run = 0\r\n", 0644,
+                                  nullptr));
+  EXPECT_FALSE(LocalStateFile(dir.File("launcher")).CheckFirstRun());
+}
+
+TEST(LocalStateFile, LastLoginActorKeepsOtherEntries) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFileAtomically(dir.File("config.ini"),
+                                  "[config]\r\nfirst_run=0\r\n[mine]\r\nnote=kept\r\n", 0644,
+                                  nullptr));
+  LocalStateFile state(dir.File("launcher"));
+  EXPECT_TRUE(state.WriteLastLoginActor("勇者"));
+  EXPECT_EQ(state.ReadValue("last_login_actor", ""), "\xD3\xC2\xD5\xDF");  // GB18030
+  EXPECT_EQ(state.ReadValue("first_run", ""), "0");
+  EXPECT_NE(ReadText(dir.File("config.ini")).find("note=kept"), std::string::npos);
+  // No temporary file is left behind.
+  struct stat info;
+  EXPECT_NE(stat(dir.File("config.ini.tmp").c_str(), &info), 0);
+}
+
+TEST(LocalStateFile, LastLoginActorLimits) {
+  const struct {
+    const char* name;
+    std::string actor;
+    bool stored;
+  } cases[] = {
+      {"99 bytes", std::string(99, 'a'), true},
+      {"100 bytes", std::string(100, 'a'), false},
+      {"49 Chinese characters (98 bytes)", [] { std::string s; for (int i = 0; i < 49; ++i) s += "勇"; return s; }(), true},
+      {"50 Chinese characters (100 bytes)", [] { std::string s; for (int i = 0; i < 50; ++i) s += "勇"; return s; }(), false},
+      {"empty", "", false},
+      {"line break", "a\r\nfirst_run=1", false},
+      {"invalid UTF-8", "\xff\xfe", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    LocalStateFile state(dir.File("launcher"));
+    EXPECT_EQ(state.WriteLastLoginActor(c.actor), c.stored);
+    EXPECT_EQ(state.ReadValue("last_login_actor", "<none>") != "<none>", c.stored);
+  }
+}
+
+TEST(LocalStateFile, TooLongFolderDisablesTheFile) {
+  std::string folder = "/" + std::string(246, 'd') + "/";  // 248 bytes with its slashes
+  std::string path;
+  EXPECT_TRUE(LocalStateFile(folder + "launcher").GetStateFilePath(&path));
+  EXPECT_EQ(path, folder + "config.ini");
+  std::string longer = "/" + std::string(247, 'd') + "/";
+  EXPECT_FALSE(LocalStateFile(longer + "launcher").GetStateFilePath(&path));
+  EXPECT_FALSE(LocalStateFile(longer + "launcher").CheckFirstRun());
+  EXPECT_FALSE(LocalStateFile("launcher").GetStateFilePath(&path));
+}
+
+}  // namespace

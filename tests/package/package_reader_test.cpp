@@ -1,0 +1,170 @@
+#include "package/package_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "package/image_end.h"
+#include "package/messages.h"
+#include "support/test_package.h"
+
+namespace {
+
+TEST(PackageReader, OpensArchiveAppendedToElfExecutable) {
+  TempDir dir;
+  std::string path = BuildTestPackage(
+      dir, {{"config/cg.txt", "[global]\nlinkCount=1\n"}, {"config/empty.bin", "", false}});
+  PackageReader reader;
+  Failure why;
+  ASSERT_TRUE(reader.Open(path, &why)) << why.detail;
+
+  PackageItem item;
+  ASSERT_TRUE(reader.FindItem("config/cg.txt", &item));
+  EXPECT_EQ(item.size, 21u);
+  std::vector<uint8_t> buffer(item.size);
+  EXPECT_TRUE(reader.ExtractItem(item, buffer.data(), buffer.size()));
+  EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "[global]\nlinkCount=1\n");
+
+  // An empty item is found and extracts to nothing.
+  auto empty = reader.ReadItem("config/empty.bin");
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->empty());
+}
+
+TEST(PackageReader, FindsOnlyExactNames) {
+  TempDir dir;
+  std::string longName = "config/" + std::string(249, 'a');  // 256 bytes
+  std::string path = BuildTestPackage(dir, {{"config/cg.txt", "x"}, {longName, "y"}});
+  PackageReader reader;
+  ASSERT_TRUE(reader.Open(path, nullptr));
+  PackageItem item;
+  for (const char* name : {"config/CG.txt", "CONFIG/cg.txt", "config\\cg.txt", "cg.txt",
+                           "config/cg.tx", "config/cg.txt "}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(reader.FindItem(name, &item));
+  }
+  EXPECT_TRUE(reader.FindItem("config/cg.txt", &item));
+  EXPECT_EQ(longName.size(), 256u);
+  EXPECT_FALSE(reader.FindItem(longName, &item));
+}
+
+TEST(PackageReader, ReportsBrokenPackagesWithTheirMessages) {
+  TempDir dir;
+  std::string zip, why;
+  ASSERT_TRUE(MakeZip({{"config/cg.txt", "x"}}, &zip, &why));
+  struct Case {
+    const char* name;
+    std::string appended;
+    const char* message;
+  } cases[] = {
+      {"nothing appended", "", messages::kNoAppendedPackage},
+      {"garbage appended", std::string(5000, 'g'), messages::kOpenZipFailed},
+      {"archive without its end record", zip.substr(0, zip.size() - 22), messages::kOpenZipFailed},
+      {"archive followed by a small signature block", zip + std::string(4096, 's'), nullptr},
+      {"archive followed by a block beyond the end-record search",
+       zip + std::string(70000, 's'), messages::kOpenZipFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = BuildRawPackage(dir, c.appended, std::string(c.name) + ".bin");
+    PackageReader reader;
+    Failure failure;
+    bool opened = reader.Open(path, &failure);
+    if (!c.message) {
+      EXPECT_TRUE(opened) << failure.detail;
+      PackageItem item;
+      EXPECT_TRUE(reader.FindItem("config/cg.txt", &item));
+    } else {
+      EXPECT_FALSE(opened);
+      EXPECT_EQ(failure.message, c.message);
+      EXPECT_FALSE(failure.detail.empty());
+    }
+  }
+}
+
+TEST(PackageReader, MissingOrEmptyFileFails) {
+  TempDir dir;
+  PackageReader reader;
+  Failure failure;
+  EXPECT_FALSE(reader.Open(dir.File("absent"), &failure));
+  EXPECT_EQ(failure.message, "");  // shows no message box
+  EXPECT_NE(failure.detail.find("absent"), std::string::npos);
+
+  std::string empty = dir.File("empty");
+  ASSERT_TRUE(WriteFileAtomically(empty, "", 0644, nullptr));
+  EXPECT_FALSE(reader.Open(empty, &failure));
+  EXPECT_EQ(failure.message, messages::kCreateMapFail);
+}
+
+TEST(PackageReader, DamagedItemYieldsZeroFilledRest) {
+  TempDir dir;
+  std::string data(4000, 'a');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + (i * 7) % 26);
+  std::string zip, why;
+  ASSERT_TRUE(MakeZip({{"config/cg.txt", data}}, &zip, &why));
+  // Corrupt the middle of the deflated data (it starts after the 30-byte local
+  // header and the 13-byte name).
+  zip[43 + 40] ^= 0x55;
+  zip[43 + 41] ^= 0x55;
+  std::string path = BuildRawPackage(dir, zip);
+  PackageReader reader;
+  ASSERT_TRUE(reader.Open(path, nullptr));
+  auto bytes = reader.ReadItem("config/cg.txt");
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_EQ(bytes->size(), data.size());
+  EXPECT_NE(std::string(bytes->begin(), bytes->end()), data);
+}
+
+// A Windows image: NT headers at 0x80, `sections` sections, the last one's raw
+// data ending at `end`.
+std::string MakePeImage(uint16_t sections, uint32_t rawPointer, uint32_t rawSize) {
+  std::string image(0x400, '\0');
+  image[0] = 'M';
+  image[1] = 'Z';
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) image[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  put32(60, 0x80);
+  image[0x80 + 6] = static_cast<char>(sections & 0xff);
+  image[0x80 + 7] = static_cast<char>(sections >> 8);
+  size_t last = 0x80 + 248 + 40 * (sections - 1);
+  put32(last + 16, rawSize);
+  put32(last + 20, rawPointer);
+  return image;
+}
+
+TEST(ImageEnd, ReadsWindowsImagesAsTheSectionTableSays) {
+  std::string pe = MakePeImage(3, 0x200, 0x200);
+  auto bytes = [](const std::string& s) {
+    return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+  };
+  EXPECT_EQ(FindImageEnd(bytes(pe)), std::optional<uint64_t>(0x400));
+
+  // A Windows image followed by a real archive opens.
+  TempDir dir;
+  std::string zip, why;
+  ASSERT_TRUE(MakeZip({{"config/cg.txt", "x"}}, &zip, &why));
+  std::string path = dir.File("game.exe");
+  ASSERT_TRUE(WriteFileAtomically(path, pe + zip, 0755, &why));
+  PackageReader reader;
+  Failure failure;
+  EXPECT_TRUE(reader.Open(path, &failure)) << failure.detail;
+  EXPECT_EQ(reader.ArchiveOffset(), 0x400u);
+
+  // Headers that point outside the file mean nothing was appended.
+  std::string outside = pe;
+  outside[60] = '\xff';
+  outside[61] = '\xff';
+  EXPECT_FALSE(FindImageEnd(bytes(outside)).has_value());
+  EXPECT_FALSE(FindImageEnd(bytes(std::string(10, 'M'))).has_value());
+  EXPECT_FALSE(FindImageEnd(bytes(MakePeImage(0, 0, 0))).has_value());
+}
+
+TEST(ImageEnd, ElfEndsAfterItsLastHeaderOrSection) {
+  std::string exe, why;
+  ASSERT_TRUE(ReadFileBytes(TinyExecutablePath(), &exe, &why));
+  auto span = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(exe.data()), exe.size());
+  EXPECT_EQ(FindImageEnd(span), std::optional<uint64_t>(exe.size()));
+  // Cut short, the section header table lies outside the file.
+  EXPECT_FALSE(FindImageEnd(span.first(exe.size() - 1)).has_value());
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include "test_package.h"
+
+#include <png.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+TempDir::TempDir() {
+  char pattern[] = "/tmp/launcher-test-XXXXXX";
+  if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TinyExecutablePath() { return TINY_EXE_PATH; }
+
+std::string BuildRawPackage(const TempDir& dir, const std::string& appended,
+                            const std::string& name) {
+  std::string out = dir.File(name), why;
+  if (!WritePackageFile(TinyExecutablePath(), appended, out, &why)) throw std::runtime_error(why);
+  return out;
+}
+
+std::string BuildPackageOn(const std::string& executable, const TempDir& dir,
+                           const std::vector<ZipItem>& items, const std::string& trailing,
+                           const std::string& name) {
+  std::string zip, why, out = dir.File(name);
+  if (!MakeZip(items, &zip, &why)) throw std::runtime_error(why);
+  if (!WritePackageFile(executable, zip + trailing, out, &why)) throw std::runtime_error(why);
+  return out;
+}
+
+std::string BuildTestPackage(const TempDir& dir, const std::vector<ZipItem>& items,
+                             const std::string& trailing, const std::string& name) {
+  return BuildPackageOn(TinyExecutablePath(), dir, items, trailing, name);
+}
+
+std::string MakeTestPng(int width, int height, bool alpha) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+  const int channels = alpha ? 4 : 3;
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * channels);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = pixels.data() + (static_cast<size_t>(y) * width + x) * channels;
+      p[0] = static_cast<uint8_t>(x);
+      p[1] = static_cast<uint8_t>(y);
+      p[2] = static_cast<uint8_t>(x + y);
+      if (alpha) p[3] = static_cast<uint8_t>(255 - x);
+    }
+  }
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+  std::string png(size, '\0');
+  if (!png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, nullptr)) {
+    throw std::runtime_error("cannot encode a test PNG");
+  }
+  png.resize(size);
+  return png;
+}
+
+std::string MinimalConfigText(int links) {
+  std::string text = "[global]\r\nlinkCount=" + std::to_string(links) + "\r\n";
+  for (int n = 1; n <= links; ++n) {
+    text += "[link" + std::to_string(n) + "]\r\nurl=http://127.0.0.1/\r\ntype=1\r\n";
+  }
+  return text;
+}
