@@ -2,8 +2,11 @@
 
 #include <cstdio>
 
+#include "app/desktop_entry.h"
+#include "launcher/launcher_translucent_dlg.h"
 #include "package/messages.h"
 #include "package/self_path.h"
+#include "skin/app_icon.h"
 #include "update/update_files.h"
 
 LauncherApp::LauncherApp(int argc, char** argv, std::string executablePath)
@@ -52,6 +55,9 @@ bool LauncherApp::InitInstance() {
     return false;
   }
 
+  // Only a launcher whose package is good gets an entry on the desktop.
+  EnsureDesktopEntry(executablePath_);
+
   RunWindows();
   return false;
 }
@@ -70,6 +76,16 @@ void LauncherApp::RunWindows() {
   }
   std::printf("launcher: start-up complete; the launcher window shows %dx%d artwork\n",
               launcherImage_.width, launcherImage_.height);
+  std::fflush(stdout);
+  LauncherFrameContext context;
+  context.desktop = desktop_.get();
+  context.config = &config;
+  context.executablePath = executablePath_;
+  context.iconPng = ChooseAppIcon(package_.ReadItem("config/icon.png"));
+  CLauncherTranslucentDlg launcherWindow(std::move(launcherImage_), std::move(context));
+  launcherWindow.SetTipSwitch(switches_.tipSwitch);
+  launcherWindow.SetStartHidden(switches_.autorunSwitch);
+  launcherWindow.DoModal();
   if (!selectedGameAddress_.empty()) {
     std::printf("launcher: the game window opens %s\n", selectedGameAddress_.c_str());
   }

@@ -54,6 +54,12 @@ std::optional<uint64_t> FindElfImageEnd(std::span<const uint8_t> file) {
   uint64_t end = *ehsize;
   if (end > size) return std::nullopt;
 
+  // Entries smaller than the fields read from them make no table. A size of
+  // 0 would also let any count pass as lying inside the file, and the walk
+  // over a count read from the file would practically never end.
+  const uint64_t programEntrySize = is64 ? 56 : 32, sectionEntrySize = is64 ? 64 : 40;
+  if (*phnum != 0 && *phentsize < programEntrySize) return std::nullopt;
+
   // Segments: p_offset and p_filesz.
   auto phEnd = TableEnd(*phoff, *phnum, *phentsize, size);
   if (!phEnd) return std::nullopt;
@@ -74,6 +80,7 @@ std::optional<uint64_t> FindElfImageEnd(std::span<const uint8_t> file) {
     if (!extended) return std::nullopt;
     sectionCount = *extended;
   }
+  if (sectionCount != 0 && *shentsize < sectionEntrySize) return std::nullopt;
   auto shEnd = TableEnd(*shoff, sectionCount, *shentsize, size);
   if (!shEnd) return std::nullopt;
   end = std::max(end, *shEnd);

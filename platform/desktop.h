@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // What the windows need from the desktop, behind an interface so that the
-// window logic can be tested without a display (tests use a fake).
+// window logic can be tested without a display (tests use a fake). Texts
+// crossing this interface are UTF-8; callers convert configured bytes first.
 
 enum class MessageButtons {
   kOk,
@@ -13,13 +17,72 @@ enum class MessageButtons {
 
 enum class MessageAnswer { kOk, kCancel };
 
+struct ScreenPoint {
+  int x = 0;
+  int y = 0;
+};
+
+struct ScreenRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// What happens to a notification-area icon.
+enum class TrayEvent {
+  kLeftUp,           // the left button was released over the icon
+  kLeftDoubleClick,  // the second press of a left double-click
+  kRightUp,          // the right button was released over the icon
+  kUnavailable,      // no notification area shows the icon (none exists, or
+                     // it did not take the icon in time); reported once
+};
+
+// Receives the icon's events with the pointer position on the screen.
+using TrayHandler = std::function<void(TrayEvent, ScreenPoint)>;
+
+// An icon in the desktop's notification area; removed when destroyed.
+class TrayIcon {
+ public:
+  virtual ~TrayIcon() = default;
+  virtual void SetTip(const std::string& tip) = 0;
+  // Whether a notification area shows the icon right now.
+  virtual bool IsEmbedded() const = 0;
+};
+
 class Desktop {
  public:
   virtual ~Desktop() = default;
 
-  // A modal message box; `owner` is the window it belongs to, or null.
+  // A modal message box; `owner` is the window it belongs to (a GtkWindow in
+  // the GTK backend), or null.
   virtual MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
                                     MessageButtons buttons, void* owner) = 0;
+
+  // A popup menu of `items` with its top-left corner at `at`. Returns when the
+  // menu closes: the index of the chosen item, or -1 when none was chosen.
+  virtual int ShowPopupMenu(const std::vector<std::string>& items, ScreenPoint at) = 0;
+
+  // Adds an icon drawn from `iconPng` with the tip `tip` (also the icon's
+  // accessible title). Events go to `handler` on the UI thread while the icon
+  // exists.
+  virtual std::unique_ptr<TrayIcon> AddTrayIcon(const std::vector<uint8_t>& iconPng,
+                                                const std::string& tip, TrayHandler handler) = 0;
+
+  // Opens an address (or a file path) with the desktop's default handler for
+  // it. Answers whether a handler could be started.
+  virtual bool OpenAddress(const std::string& address) = 0;
+
+  // Starts `argv` (argv[0] a path) as a detached process.
+  virtual bool StartProcess(const std::vector<std::string>& argv, std::string* why) = 0;
+
+  // The part of the primary monitor that windows may cover (without panels
+  // and docks), and the whole monitor.
+  virtual ScreenRect WorkArea() = 0;
+  virtual ScreenRect ScreenBounds() = 0;
+
+  // Runs `task` on the UI thread soon. Callable from any thread.
+  virtual void PostTask(std::function<void()> task) = 0;
 };
 
 // Starts GTK on X11 (through XWayland on a Wayland session). Answers null,

@@ -1,8 +1,26 @@
 #include <gtk/gtk.h>
 
-#include "desktop.h"
+#include "platform/desktop.h"
+#include "platform/pixbuf_from_png.h"
+#include "platform/status_icon_tray.h"
 
 namespace {
+
+// The primary monitor, or the first one where none is marked primary (a bare
+// X server marks none).
+GdkMonitor* MainMonitor() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return nullptr;
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  return monitor ? monitor : gdk_display_get_monitor(display, 0);
+}
+
+ScreenRect ToScreenRect(const GdkRectangle& r) { return {r.x, r.y, r.width, r.height}; }
+
+struct PopupRun {
+  GMainLoop* loop = nullptr;
+  int chosen = -1;
+};
 
 class GtkDesktop final : public Desktop {
  public:
@@ -21,6 +39,126 @@ class GtkDesktop final : public Desktop {
     gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     return response == GTK_RESPONSE_OK ? MessageAnswer::kOk : MessageAnswer::kCancel;
+  }
+
+  int ShowPopupMenu(const std::vector<std::string>& items, ScreenPoint at) override {
+    GtkWidget* menu = gtk_menu_new();
+    GObjectPtr<GtkWidget> hold = GObjectPtr<GtkWidget>::Ref(menu);
+    PopupRun run;
+    for (size_t i = 0; i < items.size(); ++i) {
+      GtkWidget* item = gtk_menu_item_new_with_label(items[i].c_str());
+      g_object_set_data(G_OBJECT(item), "launcher-index", GINT_TO_POINTER(static_cast<int>(i)));
+      g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* item, gpointer data) {
+                         static_cast<PopupRun*>(data)->chosen = GPOINTER_TO_INT(
+                             g_object_get_data(G_OBJECT(item), "launcher-index"));
+                       }),
+                       &run);
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    }
+    gtk_widget_show_all(menu);
+    // GTK activates the chosen item right after it deactivates the menu, so
+    // the loop ends one idle turn later.
+    g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell*, gpointer data) {
+                       g_idle_add(
+                           [](gpointer loop) {
+                             g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                             return G_SOURCE_REMOVE;
+                           },
+                           static_cast<PopupRun*>(data)->loop);
+                     }),
+                     &run);
+    run.loop = g_main_loop_new(nullptr, FALSE);
+    GdkRectangle point{at.x, at.y, 1, 1};
+    gtk_menu_popup_at_rect(GTK_MENU(menu), gdk_get_default_root_window(), &point,
+                           GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    // A menu that could not grab the pointer is not shown and never ends.
+    if (gtk_widget_get_visible(menu)) g_main_loop_run(run.loop);
+    g_main_loop_unref(run.loop);
+    g_signal_handlers_disconnect_matched(menu, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, &run);
+    gtk_container_foreach(
+        GTK_CONTAINER(menu),
+        [](GtkWidget* item, gpointer data) {
+          g_signal_handlers_disconnect_matched(item, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                               data);
+        },
+        &run);
+    gtk_widget_destroy(menu);
+    return run.chosen;
+  }
+
+  std::unique_ptr<TrayIcon> AddTrayIcon(const std::vector<uint8_t>& iconPng,
+                                        const std::string& tip, TrayHandler handler) override {
+    GObjectPtr<GdkPixbuf> icon = PixbufFromPng(iconPng);
+    return std::make_unique<StatusIconTray>(icon.get(), tip, std::move(handler));
+  }
+
+  bool OpenAddress(const std::string& address) override {
+    if (address.empty()) return false;
+    std::string uri = address;
+    char* scheme = g_uri_parse_scheme(address.c_str());
+    if (scheme) {
+      g_free(scheme);
+    } else {
+      // Not an address but a file path: hand over its file URI.
+      GFile* file = g_file_new_for_path(address.c_str());
+      char* fileUri = g_file_get_uri(file);
+      uri = fileUri;
+      g_free(fileUri);
+      g_object_unref(file);
+    }
+    GError* error = nullptr;
+    gboolean started = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
+    if (error) g_error_free(error);
+    return started;
+  }
+
+  bool StartProcess(const std::vector<std::string>& argv, std::string* why) override {
+    if (argv.empty()) {
+      if (why) *why = "nothing to start";
+      return false;
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    GError* error = nullptr;
+    // Without G_SPAWN_DO_NOT_REAP_CHILD GLib detaches the child, so it never
+    // lingers as a zombie of this process.
+    gboolean started = g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_DEFAULT, nullptr,
+                                     nullptr, nullptr, &error);
+    if (!started && why) *why = error ? error->message : "cannot start " + argv[0];
+    if (error) g_error_free(error);
+    return started;
+  }
+
+  ScreenRect WorkArea() override {
+    GdkMonitor* monitor = MainMonitor();
+    if (!monitor) return {};
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    return ToScreenRect(area);
+  }
+
+  ScreenRect ScreenBounds() override {
+    GdkMonitor* monitor = MainMonitor();
+    if (!monitor) return {};
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    return ToScreenRect(area);
+  }
+
+  void PostTask(std::function<void()> task) override {
+    auto* posted = new std::function<void()>(std::move(task));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) {
+          try {
+            (*static_cast<std::function<void()>*>(data))();
+          } catch (...) {
+            // Tasks report their own failures; nothing unwinds into GLib.
+          }
+          return G_SOURCE_REMOVE;
+        },
+        posted, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   }
 };
 

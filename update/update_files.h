@@ -2,11 +2,45 @@
 
 #include <string>
 
-// The file a self-update leaves beside the executable: the previous
-// executable, moved aside while the new one took its name. The next start
-// removes it.
+// The files of a self-update, all in the executable's own folder so that the
+// executable never loses its file whatever the working directory is.
+
+// The previous executable, moved aside while the new one took its name. The
+// next start removes it.
 inline constexpr const char* kUpdateBackupName = "Launcher_back_up";
 
-// Removes the update's leftovers from `folder` (the executable's own folder).
-// A leftover that cannot be removed stays; answers how many were removed.
+// Downloads in progress are named with this prefix, so that one cut short by
+// the end of the process is recognised and removed at the next start.
+inline constexpr const char* kUpdateDownloadPrefix = "Launcher_update_";
+
+// Removes the update's leftovers from `folder` (the executable's own folder):
+// the backup and interrupted downloads. A leftover that cannot be removed
+// stays; answers how many were removed.
 int RemoveUpdateLeftovers(const std::string& folder);
+
+// Whether the file at `path` is an ELF executable for the machine this
+// process runs on (same class, byte order and machine as the running
+// executable).
+bool IsExecutableForThisMachine(const std::string& path, std::string* why);
+
+// How the running executable is moved aside.
+enum class SwapMethod {
+  // A second name for the old file, then the new file renamed over the
+  // executable's name: the name never goes missing. Falls back to kRename
+  // where the file system has no hard links.
+  kHardLink,
+  // The old file renamed to the backup, then the new one to the name; a
+  // failed second rename is rolled back.
+  kRename,
+};
+
+// Puts the file at `newPath` in place of `executablePath` with the run bit
+// and the old file's permissions, keeping the old file as kUpdateBackupName
+// beside it. On failure the installed executable is where it was, unchanged,
+// and `newPath` is left for the caller to remove.
+bool ReplaceExecutable(const std::string& newPath, const std::string& executablePath,
+                       std::string* why, SwapMethod method = SwapMethod::kHardLink);
+
+// Undoes ReplaceExecutable: the backup takes the executable's name again
+// (the new file it replaces is gone).
+bool RestoreExecutable(const std::string& executablePath, std::string* why);

@@ -1,0 +1,305 @@
+#include "web_browser.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "browser/browser_session.h"
+#include "browser/jsc_values.h"
+
+namespace {
+
+constexpr char kBlank[] = "about:blank";
+
+struct PageCallRequest {
+  std::weak_ptr<CWebBrowser*> owner;
+  PageCallCallback done;
+};
+
+void OnPageCallDone(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PageCallRequest> request(static_cast<PageCallRequest*>(data));
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  PageCallResult outcome;
+  if (value) {
+    outcome.ok = true;
+    outcome.value = ScriptValueFromJsc(value);
+    g_object_unref(value);
+  } else {
+    outcome.error = error && error->message ? error->message : "the call failed";
+  }
+  g_clear_error(&error);
+  if (request->owner.expired() || !request->done) return;
+  try {
+    request->done(outcome);
+  } catch (...) {
+  }
+}
+
+// GVariant strings must be UTF-8; anything else is repaired, not refused.
+GVariant* ScriptString(const std::string& text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    return g_variant_new_string(text.c_str());
+  }
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  GVariant* value = g_variant_new_string(valid);
+  g_free(valid);
+  return value;
+}
+
+}  // namespace
+
+std::string CWebDocument::Address() const { return browser_->get_LocationURL(); }
+
+std::string CWebDocument::Title() const { return browser_->GetTitle(); }
+
+bool CWebDocument::CallPageFunction(const std::string& name,
+                                    const std::vector<std::string>& arguments,
+                                    PageCallCallback done) const {
+  return browser_->CallPageFunction(name, arguments, std::move(done));
+}
+
+CWebBrowser::CWebBrowser() : self_(std::make_shared<CWebBrowser*>(this)) {}
+
+CWebBrowser::~CWebBrowser() {
+  self_.reset();
+  DestroyWindow();
+}
+
+bool CWebBrowser::Create(const std::string& windowName, bool visible, const BrowserRect& rect,
+                         GtkWidget* parent, int controlId) {
+  if (view_ || !parent || !GTK_IS_CONTAINER(parent)) return false;
+  BrowserSession& session = BrowserSession::Get();
+  contentManager_ = GObjectPtr<WebKitUserContentManager>::Take(webkit_user_content_manager_new());
+  view_ = GObjectPtr<WebKitWebView>::Take(WEBKIT_WEB_VIEW(session.NewWebView(contentManager_.get())));
+  if (!view_) {
+    contentManager_.reset();
+    return false;
+  }
+  GtkWidget* widget = Widget();
+  if (!windowName.empty()) gtk_widget_set_name(widget, windowName.c_str());
+  // The owner decides when a hidden host shows, not a show-all of its window.
+  gtk_widget_set_no_show_all(widget, TRUE);
+  gtk_widget_set_size_request(widget, std::max(0, rect.right - rect.left),
+                              std::max(0, rect.bottom - rect.top));
+  if (GTK_IS_FIXED(parent)) {
+    gtk_fixed_put(GTK_FIXED(parent), widget, rect.left, rect.top);
+  } else if (GTK_IS_LAYOUT(parent)) {
+    gtk_layout_put(GTK_LAYOUT(parent), widget, rect.left, rect.top);
+  } else {
+    gtk_container_add(GTK_CONTAINER(parent), widget);
+  }
+  controlId_ = controlId;
+  cancellable_ = GObjectPtr<GCancellable>::Take(g_cancellable_new());
+  connections_.emplace_back(widget, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+  connections_.emplace_back(widget, "load-changed", G_CALLBACK(OnLoadChanged), this);
+  connections_.emplace_back(widget, "load-failed", G_CALLBACK(OnLoadFailed), this);
+  connections_.emplace_back(widget, "notify::uri", G_CALLBACK(OnUriChanged), this);
+  connections_.emplace_back(widget, "authenticate", G_CALLBACK(OnAuthenticate), this);
+  connections_.emplace_back(widget, "script-dialog", G_CALLBACK(OnScriptDialog), this);
+  if (visible) gtk_widget_show(widget);
+  return true;
+}
+
+void CWebBrowser::Navigate(const std::string& address) {
+  if (!view_) return;
+  lastRequested_ = address;
+  if (pendingImports_ > 0) {
+    deferredAddress_ = address;
+    return;
+  }
+  webkit_web_view_load_uri(View(), address.c_str());
+}
+
+std::optional<CWebDocument> CWebBrowser::get_Document() {
+  if (!view_ || !hasDocument_) return std::nullopt;
+  return CWebDocument(this);
+}
+
+std::string CWebBrowser::get_LocationURL() const { return hasDocument_ ? location_ : ""; }
+
+std::string CWebBrowser::GetTitle() const {
+  const char* title = view_ ? webkit_web_view_get_title(View()) : nullptr;
+  return title ? title : "";
+}
+
+bool CWebBrowser::CallPageFunction(const std::string& name,
+                                   const std::vector<std::string>& arguments,
+                                   PageCallCallback done) {
+  if (!view_) return false;
+  // The name and every argument are parameters of the script below; its
+  // text is made of generated identifiers only.
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&builder, "{sv}", "n", ScriptString(name));
+  std::string parameters;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string key = "a" + std::to_string(i);
+    g_variant_builder_add(&builder, "{sv}", key.c_str(), ScriptString(arguments[i]));
+    parameters += ", " + key;
+  }
+  const std::string body =
+      "const f = globalThis[n];\n"
+      "if (typeof f !== 'function') throw new ReferenceError(String(n) + ' is not a function');\n"
+      "return f.call(globalThis" + parameters + ");";
+  auto* request = new PageCallRequest{self_, std::move(done)};
+  webkit_web_view_call_async_javascript_function(View(), body.c_str(), -1,
+                                                 g_variant_builder_end(&builder), nullptr, nullptr,
+                                                 cancellable_.get(), OnPageCallDone, request);
+  return true;
+}
+
+unsigned CWebBrowser::Advise(IWebBrowserEvents* sink) {
+  if (!sink) return 0;
+  const unsigned cookie = nextCookie_++;
+  sinks_.push_back({cookie, sink});
+  return cookie;
+}
+
+void CWebBrowser::Unadvise(unsigned cookie) {
+  std::erase_if(sinks_, [cookie](const Sink& s) { return s.cookie == cookie; });
+}
+
+void CWebBrowser::Show(bool visible) {
+  if (view_) gtk_widget_set_visible(Widget(), visible);
+}
+
+void CWebBrowser::MoveTo(const BrowserRect& rect) {
+  if (!view_) return;
+  GtkWidget* widget = Widget();
+  GtkWidget* parent = gtk_widget_get_parent(widget);
+  if (parent && GTK_IS_FIXED(parent)) {
+    gtk_fixed_move(GTK_FIXED(parent), widget, rect.left, rect.top);
+  } else if (parent && GTK_IS_LAYOUT(parent)) {
+    gtk_layout_move(GTK_LAYOUT(parent), widget, rect.left, rect.top);
+  }
+  gtk_widget_set_size_request(widget, std::max(0, rect.right - rect.left),
+                              std::max(0, rect.bottom - rect.top));
+}
+
+void CWebBrowser::DestroyWindow() {
+  // Handlers go first, so that nothing reaches the owner while the view
+  // goes away.
+  connections_.clear();
+  if (cancellable_) g_cancellable_cancel(cancellable_.get());
+  if (importTimeout_) {
+    g_source_remove(importTimeout_);
+    importTimeout_ = 0;
+  }
+  if (view_) gtk_widget_destroy(Widget());
+  view_.reset();
+  hasDocument_ = false;
+  location_.clear();
+  lastRequested_.reset();
+  pendingImports_ = 0;
+  deferredAddress_.reset();
+}
+
+void CWebBrowser::Notify(const std::function<void(IWebBrowserEvents&)>& event) {
+  std::weak_ptr<CWebBrowser*> alive = self_;
+  const std::vector<Sink> sinks = sinks_;
+  for (const Sink& sink : sinks) {
+    if (alive.expired()) return;
+    // A sink may have been removed by an earlier one.
+    const bool stillThere = std::any_of(sinks_.begin(), sinks_.end(),
+                                        [&](const Sink& s) { return s.cookie == sink.cookie; });
+    if (stillThere) event(*sink.events);
+  }
+}
+
+void CWebBrowser::LoadDeferredAddress() {
+  if (!deferredAddress_) return;
+  const std::string address = *deferredAddress_;
+  deferredAddress_.reset();
+  Navigate(address);
+}
+
+gboolean CWebBrowser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  try {
+    auto* browser = static_cast<CWebBrowser*>(self);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string address = uri ? uri : "";
+    // The navigation goes ahead whatever the owner does: decided before the
+    // owner hears of it, so that an owner closing the window meanwhile
+    // leaves nothing to decide on a dead host.
+    webkit_policy_decision_use(decision);
+    browser->Notify([&](IWebBrowserEvents& s) { s.BeforeNavigate2(*browser, address); });
+    return TRUE;
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+void CWebBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  try {
+    auto* browser = static_cast<CWebBrowser*>(self);
+    const char* uri = webkit_web_view_get_uri(view);
+    switch (event) {
+      case WEBKIT_LOAD_STARTED:
+        browser->provisional_ = true;
+        break;
+      case WEBKIT_LOAD_REDIRECTED:
+        break;
+      case WEBKIT_LOAD_COMMITTED: {
+        browser->provisional_ = false;
+        browser->hasDocument_ = true;
+        browser->location_ = uri ? uri : "";
+        const std::string address = browser->location_;
+        browser->Notify([&](IWebBrowserEvents& s) { s.NavigateComplete2(*browser, address); });
+        break;
+      }
+      case WEBKIT_LOAD_FINISHED: {
+        browser->provisional_ = false;
+        const std::string address = uri ? uri : "";
+        const bool failed = std::exchange(browser->loadFailed_, false);
+        // The blank page that owners load first is done with once they have
+        // asked for their real address; in a fresh view it completes before
+        // that address even starts, and must not count as the page.
+        const bool blankLeftBehind =
+            address == kBlank && browser->lastRequested_ && *browser->lastRequested_ != kBlank;
+        if (failed || blankLeftBehind) break;
+        browser->Notify([&](IWebBrowserEvents& s) { s.DocumentComplete(*browser, address); });
+        break;
+      }
+    }
+  } catch (...) {
+  }
+}
+
+gboolean CWebBrowser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) {
+  // The failed load ends without a document of its own. WebKit then loads
+  // its error page as a load of its own, which completes for the owner
+  // (except after a cancelled load or a download, which show none).
+  static_cast<CWebBrowser*>(self)->loadFailed_ = true;
+  return FALSE;
+}
+
+void CWebBrowser::OnUriChanged(GObject* view, GParamSpec*, gpointer self) {
+  // Moves within the document (a fragment, history.pushState) change its
+  // address without a new load.
+  auto* browser = static_cast<CWebBrowser*>(self);
+  if (browser->provisional_ || !browser->hasDocument_) return;
+  const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view));
+  if (uri) browser->location_ = uri;
+}
+
+gboolean CWebBrowser::OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
+                                     gpointer self) {
+  if (!static_cast<CWebBrowser*>(self)->silent_) return FALSE;
+  webkit_authentication_request_cancel(request);
+  return TRUE;
+}
+
+gboolean CWebBrowser::OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
+  if (!static_cast<CWebBrowser*>(self)->silent_ ||
+      webkit_script_dialog_get_dialog_type(dialog) !=
+          WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+    return FALSE;
+  }
+  webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+  return TRUE;
+}

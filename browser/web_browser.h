@@ -1,0 +1,188 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browser/script_value.h"
+#include "browser/signal_connection.h"
+#include "platform/gobject_ptr.h"
+
+class CWebBrowser;
+
+// A rectangle in the parent's coordinates, as the owners' configuration
+// gives it: left, top, right, bottom.
+struct BrowserRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+// The browser's events, for its owner and for its UI controller. Addresses
+// are UTF-8. A listener may destroy the browser from inside an event; the
+// browser touches nothing of itself afterwards.
+class IWebBrowserEvents {
+ public:
+  virtual ~IWebBrowserEvents() = default;
+
+  // A navigation is about to start, in the page or in any of its frames
+  // (about:blank included). WebKit does not say which frame navigates:
+  // there is no main-frame flag for a navigation decision, so the owner
+  // sees every one alike. Navigations that ask for a new window are not
+  // reported; nothing opens for them.
+  virtual void BeforeNavigate2(CWebBrowser& /*browser*/, const std::string& /*address*/) {}
+
+  // The page's navigation committed: `address` is now the current
+  // document's. Frames have no such event in WebKit; a frame's document gets
+  // the controller's user content when WebKit creates it.
+  virtual void NavigateComplete2(CWebBrowser& /*browser*/, const std::string& /*address*/) {}
+
+  // The page's document finished loading. A failed load completes as
+  // WebKit's error page; a load cancelled by a newer one never completes.
+  // The about:blank page that owners load first does not complete for them
+  // once they have navigated on to their real address.
+  virtual void DocumentComplete(CWebBrowser& /*browser*/, const std::string& /*address*/) {}
+};
+
+// The outcome of a call of a page function.
+struct PageCallResult {
+  bool ok = false;
+  ScriptValue value;  // what the function returned
+  std::string error;  // why the call failed (an undefined function, an exception)
+};
+using PageCallCallback = std::function<void(const PageCallResult&)>;
+
+// The browser's current document, as its users need it: its address and
+// title, and calls into its script. It refers to the browser, which must
+// outlive it, and always reaches the browser's current document.
+class CWebDocument {
+ public:
+  explicit CWebDocument(CWebBrowser* browser) : browser_(browser) {}
+  std::string Address() const;
+  std::string Title() const;
+  bool CallPageFunction(const std::string& name, const std::vector<std::string>& arguments,
+                        PageCallCallback done = {}) const;
+  CWebBrowser* Browser() const { return browser_; }
+
+ private:
+  CWebBrowser* browser_;
+};
+
+// The browser host: a WebKit view placed as a child widget of its owner's
+// window. The owner chooses the address, the rectangle and when it shows;
+// events reach it through `Advise`.
+class CWebBrowser {
+ public:
+  CWebBrowser();
+  virtual ~CWebBrowser();
+  CWebBrowser(const CWebBrowser&) = delete;
+  CWebBrowser& operator=(const CWebBrowser&) = delete;
+
+  // Creates the view inside `parent` at `rect`: placed at its corner in a
+  // GtkFixed or GtkLayout, added with that size to any other container.
+  // A host created not visible stays hidden until `Show`, even when its
+  // parent is shown with everything in it. False, with no view left, when
+  // `parent` is not a container or the host already has a view.
+  virtual bool Create(const std::string& windowName, bool visible, const BrowserRect& rect,
+                      GtkWidget* parent, int controlId);
+
+  // Loads `address` in the page. Waits for cookies still being handed to
+  // WebKit by `ImportSavedCookies`, so that the first request carries them.
+  void Navigate(const std::string& address);
+
+  // The current document; none before the first navigation committed.
+  std::optional<CWebDocument> get_Document();
+  // The current document's address; empty before the first one committed.
+  std::string get_LocationURL() const;
+  std::string GetTitle() const;
+
+  // Silent: WebKit's own prompts stay away (an HTTP login request is
+  // refused, a page's "leave this page?" question answered yes). Dialogs
+  // that page script opens itself (alert, confirm, prompt) still show.
+  void put_Silent(bool silent) { silent_ = silent; }
+  bool get_Silent() const { return silent_; }
+
+  // Hands WebKit the cookies that the launcher's store keeps for `address`.
+  // False when there is nothing to hand over or the store cannot be read.
+  bool ImportSavedCookies(const std::string& address);
+
+  // Saves the cookies that the current document's script can see into the
+  // store under its address. False when there is no document with an http
+  // or https address; otherwise the cookies are read from WebKit and saved
+  // in the background, and `done` (if given and the host still exists) is
+  // told whether the store was written.
+  bool SaveDocumentCookies(std::function<void(bool)> done = {});
+
+  // Calls the page's global function `name` with string arguments. The
+  // arguments travel as values, never as script text. False, with `done`
+  // never called, when there is no view; otherwise `done` is called once
+  // with the outcome unless the host is destroyed first.
+  bool CallPageFunction(const std::string& name, const std::vector<std::string>& arguments,
+                        PageCallCallback done = {});
+
+  // Event connections; `Unadvise` takes the number `Advise` gave.
+  unsigned Advise(IWebBrowserEvents* sink);
+  void Unadvise(unsigned cookie);
+
+  // The window operations owners apply to a host.
+  void Show(bool visible);
+  void MoveTo(const BrowserRect& rect);
+  void DestroyWindow();
+
+  GtkWidget* Widget() const { return GTK_WIDGET(view_.get()); }
+  WebKitWebView* View() const { return view_.get(); }
+  WebKitUserContentManager* ContentManager() const { return contentManager_.get(); }
+  int ControlId() const { return controlId_; }
+
+ private:
+  struct Sink {
+    unsigned cookie;
+    IWebBrowserEvents* events;
+  };
+  // Runs `event` on every sink, stopping when one of them destroys the host.
+  void Notify(const std::function<void(IWebBrowserEvents&)>& event);
+  void LoadDeferredAddress();
+
+  static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self);
+  static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
+                               GError* error, gpointer self);
+  static void OnUriChanged(GObject* view, GParamSpec* spec, gpointer self);
+  static gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
+                                 gpointer self);
+  static gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+  static void OnCookieAdded(GObject* manager, GAsyncResult* result, gpointer data);
+  static gboolean OnImportTimeout(gpointer self);
+
+
+  GObjectPtr<WebKitWebView> view_;
+  GObjectPtr<WebKitUserContentManager> contentManager_;
+  GObjectPtr<GCancellable> cancellable_;  // ends script calls when the host goes
+  std::vector<SignalConnection> connections_;
+  std::vector<Sink> sinks_;
+  unsigned nextCookie_ = 1;
+  int controlId_ = 0;
+  bool silent_ = false;
+
+  // The current document: set when a page navigation commits.
+  bool hasDocument_ = false;
+  bool provisional_ = false;
+  bool loadFailed_ = false;
+  std::string location_;
+  std::optional<std::string> lastRequested_;  // the latest address given to Navigate
+
+  // Cookies on their way into WebKit, and the address that waits for them.
+  int pendingImports_ = 0;
+  std::optional<std::string> deferredAddress_;
+  guint importTimeout_ = 0;
+
+  // Callbacks that outlive the host check this before touching it.
+  std::shared_ptr<CWebBrowser*> self_;
+};

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the sample launcher package and runs it
+# against the sample site served on 127.0.0.1:18080. Without a display it runs
+# under Xvfb, saves a screenshot and says where.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+port=18080
+
+"$root/scripts/install_deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ninja -C "$build" -j2 launcher launcher-pack demo-package
+
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+
+python3 -m http.server "$port" --bind 127.0.0.1 --directory "$root/demo/site" \
+  >"$build/demo/site.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do
+  curl -fs "http://127.0.0.1:$port/launcher/news.html" >/dev/null && break
+  sleep 0.1
+done
+echo "demo: sample site on http://127.0.0.1:$port/"
+
+launcher="$build/demo/launcher-demo"
+"$build/tools/launcher-pack" check "$launcher" || true
+
+if [ -n "${DISPLAY:-}" ]; then
+  echo "demo: running $launcher"
+  "$launcher" "$@"
+  exit 0
+fi
+
+display=:${DEMO_DISPLAY:-77}
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+export DISPLAY=$display
+xsetroot -solid '#3a6ea5'
+xcompmgr >/dev/null 2>&1 &
+pids+=($!)
+echo "demo: no display; running $launcher under Xvfb $display"
+"$launcher" "$@" &
+pids+=($!)
+sleep "${DEMO_SECONDS:-8}"
+shot="$build/demo/screenshot.png"
+import -window root "$shot"
+echo "demo: screenshot saved to $shot"

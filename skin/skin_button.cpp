@@ -1,0 +1,237 @@
+#include "skin/skin_button.h"
+
+#include "package/text_encoding.h"
+
+namespace {
+
+// An opaque copy of `bitmap` (24 or 32 bits, B G R [A] top-down); its alpha
+// is not used, as the button copies pixels without blending.
+cairo_surface_t* OpaqueSurface(const Bitmap& bitmap) {
+  if (bitmap.width <= 0 || bitmap.height <= 0 || bitmap.bits.empty()) return nullptr;
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, bitmap.width, bitmap.height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < bitmap.height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < bitmap.width; ++x) {
+      const uint8_t* p = bitmap.Pixel(x, y);
+      row[x] = 0xFF000000u | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+void Replace(cairo_surface_t** slot, cairo_surface_t* surface) {
+  if (*slot) cairo_surface_destroy(*slot);
+  *slot = surface;
+}
+
+void SetSourceColor(cairo_t* cr, uint32_t color) {
+  cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
+                       ((color >> 16) & 0xFF) / 255.0);
+}
+
+}  // namespace
+
+CxSkinButton::CxSkinButton(Desktop& desktop) : desktop_(desktop) {}
+
+CxSkinButton::~CxSkinButton() {
+  if (GtkWidget* widget = widget_.get()) {
+    g_signal_handlers_disconnect_by_data(widget, this);
+    gtk_widget_destroy(widget);
+  }
+  Replace(&normalImage_, nullptr);
+  Replace(&pressedImage_, nullptr);
+  Replace(&hoverImage_, nullptr);
+}
+
+bool CxSkinButton::Create(const std::string& caption, const ScreenRect& rect, GtkFixed* parent,
+                          int id, std::function<void(int)> onCommand) {
+  if (widget_ || !parent) return false;
+  caption_ = caption;
+  id_ = id;
+  onCommand_ = std::move(onCommand);
+  GtkWidget* widget = gtk_drawing_area_new();
+  widget_ = GObjectPtr<GtkWidget>::Ref(widget);
+  gtk_widget_set_size_request(widget, rect.width, rect.height);
+  gtk_widget_set_can_focus(widget, TRUE);
+  gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                    GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK |
+                                    GDK_LEAVE_NOTIFY_MASK | GDK_FOCUS_CHANGE_MASK |
+                                    GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
+  g_signal_connect(widget, "draw", G_CALLBACK(OnDraw), this);
+  g_signal_connect(widget, "button-press-event", G_CALLBACK(OnButtonPress), this);
+  g_signal_connect(widget, "button-release-event", G_CALLBACK(OnButtonRelease), this);
+  g_signal_connect(widget, "motion-notify-event", G_CALLBACK(OnMotion), this);
+  g_signal_connect(widget, "enter-notify-event", G_CALLBACK(OnEnter), this);
+  g_signal_connect(widget, "leave-notify-event", G_CALLBACK(OnLeave), this);
+  g_signal_connect(widget, "focus-out-event", G_CALLBACK(OnFocusOut), this);
+  g_signal_connect(widget, "key-press-event", G_CALLBACK(OnKey), this);
+  g_signal_connect(widget, "key-release-event", G_CALLBACK(OnKey), this);
+  gtk_fixed_put(parent, widget, rect.x, rect.y);
+  gtk_widget_show(widget);
+  return true;
+}
+
+void CxSkinButton::SetSkin(Bitmap normal, Bitmap pressed, Bitmap hover) {
+  Replace(&normalImage_, OpaqueSurface(normal));
+  Replace(&pressedImage_, OpaqueSurface(pressed));
+  Replace(&hoverImage_, OpaqueSurface(hover));
+  if (widget_) gtk_widget_queue_draw(widget_.get());
+}
+
+uint32_t CxSkinButton::SetCaptionColor(uint32_t color) {
+  uint32_t previous = captionColor_;
+  captionColor_ = color;
+  if (widget_) gtk_widget_queue_draw(widget_.get());
+  return previous;
+}
+
+void CxSkinButton::SetToolTipText(const std::string& text) {
+  if (widget_) gtk_widget_set_tooltip_text(widget_.get(), text.c_str());
+}
+
+bool CxSkinButton::IsOver(double x, double y) const {
+  GtkWidget* widget = widget_.get();
+  return x >= 0 && y >= 0 && x < gtk_widget_get_allocated_width(widget) &&
+         y < gtk_widget_get_allocated_height(widget);
+}
+
+void CxSkinButton::Apply(const SkinButtonEffects& effects) {
+  if (effects.redraw) gtk_widget_queue_draw(widget_.get());
+  if (effects.openLink) desktop_.OpenAddress(ToDisplayText(state_.LinkUrl()));
+  if (effects.click && onCommand_) onCommand_(id_);
+}
+
+void CxSkinButton::Draw(cairo_t* cr) {
+  GtkWidget* widget = widget_.get();
+  const int width = gtk_widget_get_allocated_width(widget);
+  const int height = gtk_widget_get_allocated_height(widget);
+  cairo_surface_t* picture = nullptr;
+  switch (state_.Face(normalImage_, pressedImage_, hoverImage_)) {
+    case SkinFace::kNormal: picture = normalImage_; break;
+    case SkinFace::kPressed: picture = pressedImage_; break;
+    case SkinFace::kHover: picture = hoverImage_; break;
+    case SkinFace::kPlain: break;
+  }
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  // Outside a picture smaller than the button, the plain button colour.
+  SetSourceColor(cr, kButtonFaceColor);
+  cairo_paint(cr);
+  if (picture) {
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_paint(cr);
+  }
+  cairo_restore(cr);
+
+  if (caption_.empty()) return;
+  // The caption box leaves 2 pixels at each side and moves by one pixel
+  // down and right while pushed.
+  const int offset = state_.Pushed() ? 1 : 0;
+  const int boxX = 2 + offset, boxY = offset, boxWidth = width - 4;
+  PangoLayout* layout = gtk_widget_create_pango_layout(widget, caption_.c_str());
+  pango_layout_set_single_paragraph_mode(layout, TRUE);
+  int textWidth = 0, textHeight = 0;
+  pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
+  cairo_save(cr);
+  cairo_rectangle(cr, boxX, boxY, boxWidth, height);
+  cairo_clip(cr);
+  SetSourceColor(cr, captionColor_);
+  cairo_move_to(cr, boxX + (boxWidth - textWidth) / 2, boxY + (height - textHeight) / 2);
+  pango_cairo_show_layout(cr, layout);
+  cairo_restore(cr);
+  g_object_unref(layout);
+}
+
+gboolean CxSkinButton::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
+  try {
+    static_cast<CxSkinButton*>(self)->Draw(cr);
+  } catch (...) {
+  }
+  return TRUE;
+}
+
+gboolean CxSkinButton::OnButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer self) {
+  if (event->button != 1) return FALSE;
+  // The second press of a double-click arrives as a press of its own; the
+  // extra double-click event adds nothing.
+  if (event->type != GDK_BUTTON_PRESS) return TRUE;
+  try {
+    auto* button = static_cast<CxSkinButton*>(self);
+    gtk_widget_grab_focus(widget);
+    button->Apply(button->state_.Pressed());
+  } catch (...) {
+  }
+  return TRUE;
+}
+
+gboolean CxSkinButton::OnButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self) {
+  if (event->button != 1) return FALSE;
+  try {
+    auto* button = static_cast<CxSkinButton*>(self);
+    button->Apply(button->state_.Released(button->IsOver(event->x, event->y)));
+  } catch (...) {
+  }
+  return TRUE;
+}
+
+gboolean CxSkinButton::OnMotion(GtkWidget*, GdkEventMotion* event, gpointer self) {
+  try {
+    auto* button = static_cast<CxSkinButton*>(self);
+    button->Apply(button->state_.PointerMoved(button->IsOver(event->x, event->y)));
+  } catch (...) {
+  }
+  return FALSE;
+}
+
+gboolean CxSkinButton::OnEnter(GtkWidget*, GdkEventCrossing* event, gpointer self) {
+  // Crossings that grabs make up, and those while the button is held, say
+  // nothing the motion events do not.
+  if (event->mode != GDK_CROSSING_NORMAL) return FALSE;
+  try {
+    auto* button = static_cast<CxSkinButton*>(self);
+    if (button->state_.MouseDown()) return FALSE;
+    button->Apply(button->state_.PointerMoved(button->IsOver(event->x, event->y)));
+  } catch (...) {
+  }
+  return FALSE;
+}
+
+gboolean CxSkinButton::OnLeave(GtkWidget*, GdkEventCrossing*, gpointer self) {
+  try {
+    auto* button = static_cast<CxSkinButton*>(self);
+    if (!button->state_.MouseDown()) button->Apply(button->state_.PointerLeft());
+  } catch (...) {
+  }
+  return FALSE;
+}
+
+gboolean CxSkinButton::OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer self) {
+  try {
+    auto* button = static_cast<CxSkinButton*>(self);
+    button->Apply(button->state_.FocusLost());
+  } catch (...) {
+  }
+  return FALSE;
+}
+
+gboolean CxSkinButton::OnKey(GtkWidget*, GdkEventKey* event, gpointer self) {
+  if (event->keyval != GDK_KEY_space && event->keyval != GDK_KEY_KP_Space) return FALSE;
+  try {
+    auto* button = static_cast<CxSkinButton*>(self);
+    button->Apply(event->type == GDK_KEY_PRESS ? button->state_.SpacePressed()
+                                               : button->state_.SpaceReleased());
+  } catch (...) {
+  }
+  return TRUE;
+}

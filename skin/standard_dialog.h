@@ -1,0 +1,44 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "platform/gobject_ptr.h"
+
+class CTranslucentDialog;
+
+// The control half of a translucent window pair: a layer of the artwork's
+// size over the artwork of its `CTranslucentDialog`, in the same window. Its
+// background is transparent and takes no input, so only its controls cover
+// the artwork. A derived class creates its controls in `OnInitDialog`, placed
+// on `GetLayer()` in artwork coordinates.
+class CStandardDialog {
+ public:
+  // `owner` is the translucent window that hosts the layer and that OK and
+  // Cancel close.
+  explicit CStandardDialog(CTranslucentDialog* owner);
+  virtual ~CStandardDialog();
+  CStandardDialog(const CStandardDialog&) = delete;
+  CStandardDialog& operator=(const CStandardDialog&) = delete;
+
+  // Creates the layer over the owner's artwork, runs `OnInitDialog` and shows
+  // the layer. Fails without an owner window.
+  bool CreateAndShow();
+
+  void SetTranslucentWindow(CTranslucentDialog* window) { translucentWindow_ = window; }
+  CTranslucentDialog* GetTranslucentWindow() const { return translucentWindow_; }
+  CTranslucentDialog* GetOwner() const { return owner_; }
+  // Null until created.
+  GtkFixed* GetLayer() const { return layer_ ? GTK_FIXED(layer_.get()) : nullptr; }
+
+  // Both close the owner, and with it the whole pair.
+  virtual void OnOK();
+  virtual void OnCancel();
+
+ protected:
+  virtual bool OnInitDialog() { return true; }
+
+ private:
+  CTranslucentDialog* owner_;
+  CTranslucentDialog* translucentWindow_ = nullptr;
+  GObjectPtr<GtkWidget> layer_;
+};

@@ -1,0 +1,266 @@
+#include "skin/translucent_dialog.h"
+
+#include <vector>
+
+#include "skin/alpha_region.h"
+#include "skin/standard_dialog.h"
+
+namespace {
+
+cairo_region_t* RegionOf(const std::vector<RegionRect>& rects) {
+  std::vector<cairo_rectangle_int_t> cairoRects;
+  cairoRects.reserve(rects.size());
+  for (const RegionRect& r : rects) cairoRects.push_back({r.x, r.y, r.width, r.height});
+  return cairo_region_create_rectangles(cairoRects.data(), static_cast<int>(cairoRects.size()));
+}
+
+// Adds the place of every shown control of the layers in `host` (GtkFixed
+// children, in window coordinates as the layers sit at the origin).
+void AddControls(GtkWidget* host, cairo_region_t* region) {
+  GList* layers = gtk_container_get_children(GTK_CONTAINER(host));
+  for (GList* l = layers; l; l = l->next) {
+    GtkWidget* layer = GTK_WIDGET(l->data);
+    if (!gtk_widget_get_visible(layer) || !GTK_IS_FIXED(layer)) continue;
+    GList* controls = gtk_container_get_children(GTK_CONTAINER(layer));
+    for (GList* c = controls; c; c = c->next) {
+      GtkWidget* control = GTK_WIDGET(c->data);
+      if (!gtk_widget_get_visible(control)) continue;
+      int x = 0, y = 0;
+      gtk_container_child_get(GTK_CONTAINER(layer), control, "x", &x, "y", &y, nullptr);
+      // GtkFixed gives each child its minimum size.
+      GtkRequisition size;
+      gtk_widget_get_preferred_size(control, &size, nullptr);
+      cairo_rectangle_int_t rect{x, y, size.width, size.height};
+      cairo_region_union_rectangle(region, &rect);
+    }
+    g_list_free(controls);
+  }
+  g_list_free(layers);
+}
+
+}  // namespace
+
+ScreenPoint CenterInWorkArea(const ScreenRect& workArea, int width, int height) {
+  return {workArea.x + (workArea.width - width) / 2, workArea.y + (workArea.height - height) / 2};
+}
+
+CTranslucentDialog::CTranslucentDialog(Image image, Desktop& desktop)
+    : backgroundImage(std::move(image)), desktop_(desktop) {}
+
+CTranslucentDialog::~CTranslucentDialog() {
+  if (window_) Destroy();
+  // The companion goes before the artwork it was laid over.
+  standardDialog.reset();
+}
+
+bool CTranslucentDialog::Create() {
+  const int width = backgroundImage.width, height = backgroundImage.height;
+  if (width <= 0 || height <= 0 ||
+      backgroundImage.pixels.size() != static_cast<size_t>(width) * height) {
+    return false;
+  }
+  position_ = centerOnCreate ? CenterInWorkArea(desktop_.WorkArea(), width, height) : ScreenPoint{};
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  window_ = GObjectPtr<GtkWidget>::Ref(window);
+  gtk_window_set_title(GTK_WINDOW(window), windowText.c_str());
+  gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+  gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+  gtk_widget_set_app_paintable(window, TRUE);
+  GdkScreen* screen = gtk_widget_get_screen(window);
+  // An RGBA visual lets a compositor blend the artwork's soft edges; one is
+  // offered with or without a compositor.
+  if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, rgba);
+  gtk_widget_add_events(window, GDK_BUTTON_PRESS_MASK);
+  gtk_window_move(GTK_WINDOW(window), position_.x, position_.y);
+  SetTaskbarEntry(showTaskbarEntry_);
+
+  GtkWidget* host = gtk_fixed_new();
+  controlHost_ = GObjectPtr<GtkWidget>::Ref(host);
+  gtk_widget_set_size_request(host, width, height);
+  gtk_container_add(GTK_CONTAINER(window), host);
+  gtk_widget_show(host);
+
+  // The artwork is premultiplied ARGB in native words, which is cairo's
+  // ARGB32 layout; the surface draws straight from it.
+  artwork_ = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(backgroundImage.pixels.data()), CAIRO_FORMAT_ARGB32, width,
+      height, width * 4);
+  artworkRegion_ = RegionOf(VisibleRegionRects(backgroundImage));
+
+  g_signal_connect(window, "draw", G_CALLBACK(OnDraw), this);
+  g_signal_connect(window, "button-press-event", G_CALLBACK(OnButtonPress), this);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(OnKeyPress), this);
+  g_signal_connect(window, "delete-event", G_CALLBACK(OnDeleteEvent), this);
+  g_signal_connect_after(host, "size-allocate", G_CALLBACK(OnHostAllocated), this);
+  compositedHandler_ =
+      g_signal_connect(screen, "composited-changed", G_CALLBACK(OnCompositedChanged), this);
+
+  standardDialog = CreateStandardDialog();
+  if (standardDialog) standardDialog->CreateAndShow();
+  UpdateShape();
+  return true;
+}
+
+void CTranslucentDialog::Destroy() {
+  OnDestroy();
+  GtkWidget* window = window_.get();
+  g_signal_handlers_disconnect_by_data(window, this);
+  g_signal_handlers_disconnect_by_data(controlHost_.get(), this);
+  if (compositedHandler_) {
+    g_signal_handler_disconnect(gtk_widget_get_screen(window), compositedHandler_);
+    compositedHandler_ = 0;
+  }
+  gtk_widget_destroy(window);
+  controlHost_.reset();
+  window_.reset();
+  if (artwork_) cairo_surface_destroy(artwork_);
+  artwork_ = nullptr;
+  if (artworkRegion_) cairo_region_destroy(artworkRegion_);
+  artworkRegion_ = nullptr;
+}
+
+DialogResult CTranslucentDialog::DoModal() {
+  if (window_) return DialogResult::kNone;
+  ended_ = false;
+  result_ = DialogResult::kNone;
+  visibleWanted_ = true;
+  if (!Create()) return DialogResult::kNone;
+  if (!OnInitDialog()) ended_ = true;
+  if (!ended_) {
+    if (visibleWanted_) gtk_widget_show(window_.get());
+    loop_ = g_main_loop_new(nullptr, FALSE);
+    g_main_loop_run(loop_);
+    g_main_loop_unref(loop_);
+    loop_ = nullptr;
+  }
+  Destroy();
+  return result_;
+}
+
+void CTranslucentDialog::EndDialog(DialogResult result) {
+  if (ended_) return;
+  ended_ = true;
+  result_ = result;
+  if (loop_) g_main_loop_quit(loop_);
+}
+
+bool CTranslucentDialog::OnInitDialog() {
+  OnTranslucentInit();
+  RenderLayeredWindow();
+  return true;
+}
+
+bool CTranslucentDialog::PreTranslateKey(GdkEventKey*) { return false; }
+
+void CTranslucentDialog::OnClose() { EndDialog(DialogResult::kCancel); }
+
+void CTranslucentDialog::RenderLayeredWindow() {
+  if (window_) gtk_widget_queue_draw(window_.get());
+}
+
+bool CTranslucentDialog::IsWindowVisible() const {
+  return window_ && gtk_widget_get_visible(window_.get());
+}
+
+void CTranslucentDialog::ShowWindow() {
+  visibleWanted_ = true;
+  if (window_) gtk_widget_show(window_.get());
+}
+
+void CTranslucentDialog::HideWindow() {
+  visibleWanted_ = false;
+  if (window_) gtk_widget_hide(window_.get());
+}
+
+void CTranslucentDialog::MinimizeWindow() {
+  if (window_) gtk_window_iconify(GTK_WINDOW(window_.get()));
+}
+
+void CTranslucentDialog::MoveWindow(ScreenPoint topLeft) {
+  position_ = topLeft;
+  if (window_) gtk_window_move(GTK_WINDOW(window_.get()), topLeft.x, topLeft.y);
+}
+
+ScreenPoint CTranslucentDialog::WindowPosition() const {
+  if (!window_) return position_;
+  ScreenPoint at;
+  gtk_window_get_position(GTK_WINDOW(window_.get()), &at.x, &at.y);
+  return at;
+}
+
+void CTranslucentDialog::SetWindowText(const std::string& text) {
+  windowText = text;
+  if (window_) gtk_window_set_title(GTK_WINDOW(window_.get()), text.c_str());
+}
+
+void CTranslucentDialog::SetTaskbarEntry(bool shown) {
+  showTaskbarEntry_ = shown;
+  if (!window_) return;
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_.get()), !shown);
+  gtk_window_set_skip_pager_hint(GTK_WINDOW(window_.get()), !shown);
+}
+
+void CTranslucentDialog::SetWindowIcon(GdkPixbuf* icon) {
+  if (window_) gtk_window_set_icon(GTK_WINDOW(window_.get()), icon);
+}
+
+void CTranslucentDialog::UpdateShape() {
+  if (!window_ || !artworkRegion_) return;
+  cairo_region_t* region = cairo_region_copy(artworkRegion_);
+  // Controls are part of the window wherever they lie, artwork or not.
+  AddControls(controlHost_.get(), region);
+  GtkWidget* window = window_.get();
+  gtk_widget_input_shape_combine_region(window, region);
+  // A compositor blends the transparent parts away; without one they would
+  // show black, so the window is cut to the visible outline.
+  bool composited = gdk_screen_is_composited(gtk_widget_get_screen(window));
+  gtk_widget_shape_combine_region(window, composited ? nullptr : region);
+  cairo_region_destroy(region);
+}
+
+gboolean CTranslucentDialog::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
+  auto* dialog = static_cast<CTranslucentDialog*>(self);
+  if (!dialog->artwork_) return FALSE;
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, dialog->artwork_, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return FALSE;  // the controls draw over the artwork
+}
+
+gboolean CTranslucentDialog::OnButtonPress(GtkWidget* widget, GdkEventButton* event,
+                                           gpointer self) {
+  auto* dialog = static_cast<CTranslucentDialog*>(self);
+  // Presses reach the window only where no control took them: on artwork.
+  if (!dialog->dragToMove || event->button != 1 || event->type != GDK_BUTTON_PRESS) return FALSE;
+  gtk_window_begin_move_drag(GTK_WINDOW(widget), static_cast<int>(event->button),
+                             static_cast<int>(event->x_root), static_cast<int>(event->y_root),
+                             event->time);
+  return TRUE;
+}
+
+gboolean CTranslucentDialog::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
+  try {
+    return static_cast<CTranslucentDialog*>(self)->PreTranslateKey(event);
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+gboolean CTranslucentDialog::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
+  try {
+    static_cast<CTranslucentDialog*>(self)->OnClose();
+  } catch (...) {
+  }
+  return TRUE;  // the modal run destroys the window when it ends
+}
+
+void CTranslucentDialog::OnHostAllocated(GtkWidget*, GdkRectangle*, gpointer self) {
+  static_cast<CTranslucentDialog*>(self)->UpdateShape();
+}
+
+void CTranslucentDialog::OnCompositedChanged(GdkScreen*, gpointer self) {
+  static_cast<CTranslucentDialog*>(self)->UpdateShape();
+}

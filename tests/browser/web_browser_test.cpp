@@ -1,0 +1,618 @@
+// Browser hosts with real pages from a server on 127.0.0.1, under Xvfb.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+
+#include "browser/browser_session.h"
+#include "browser/web_browser_ex.h"
+#include "package/package_writer.h"
+#include "support/http_test_server.h"
+#include "support/run_process.h"
+#include "support/test_package.h"
+#include "test_display.h"
+
+namespace {
+
+constexpr double kPageWait = 20;  // seconds; pages load in well under one here
+
+struct EventLog : IWebBrowserEvents {
+  std::vector<std::string> before, committed, completed;
+  std::function<void(CWebBrowser&, const std::string&)> onBefore;
+  void BeforeNavigate2(CWebBrowser& browser, const std::string& address) override {
+    before.push_back(address);
+    if (onBefore) onBefore(browser, address);
+  }
+  void NavigateComplete2(CWebBrowser&, const std::string& address) override {
+    committed.push_back(address);
+  }
+  void DocumentComplete(CWebBrowser&, const std::string& address) override {
+    completed.push_back(address);
+  }
+  bool Completed(const std::string& address) const {
+    return std::find(completed.begin(), completed.end(), address) != completed.end();
+  }
+  bool SawBefore(const std::string& address) const {
+    return std::find(before.begin(), before.end(), address) != before.end();
+  }
+};
+
+struct RecordingExternal : IExternalObject {
+  std::vector<std::vector<ScriptValue>> calls;
+  std::function<void()> onCall;
+  void JsCallClient(const std::vector<ScriptValue>& arguments) override {
+    calls.push_back(arguments);
+    if (onCall) onCall();
+  }
+};
+
+std::string Page(const std::string& head, const std::string& body) {
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">" + head + "</head><body>" + body +
+         "</body></html>";
+}
+
+class BrowserHost : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    ASSERT_TRUE(StartTestDisplay(&why)) << why;
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_move(GTK_WINDOW(window_), 0, 0);
+    gtk_window_set_default_size(GTK_WINDOW(window_), 800, 600);
+    fixed_ = gtk_fixed_new();
+    gtk_container_add(GTK_CONTAINER(window_), fixed_);
+    gtk_widget_show_all(window_);
+  }
+  void TearDown() override {
+    if (window_) gtk_widget_destroy(window_);
+  }
+
+  // Creates a host and loads `address` in it the way both owners do.
+  std::unique_ptr<CWebBrowserEx> Open(const std::string& address, EventLog* log,
+                                      IExternalObject* external = nullptr, bool visible = true,
+                                      bool showScrollBars = false) {
+    auto browser = std::make_unique<CWebBrowserEx>();
+    EXPECT_TRUE(browser->Create("", visible, {10, 20, 410, 320}, fixed_, 150));
+    browser->Advise(log);
+    browser->Navigate("about:blank");
+    EXPECT_TRUE(browser->AttachUIController(showScrollBars));
+    browser->SetExternalObject(external);
+    browser->ImportSavedCookies(address);
+    browser->Navigate(address);
+    return browser;
+  }
+
+  // Calls a page function and waits for its outcome.
+  PageCallResult Call(CWebBrowser& browser, const std::string& name,
+                      const std::vector<std::string>& arguments = {}) {
+    PageCallResult result;
+    bool done = false;
+    EXPECT_TRUE(browser.CallPageFunction(name, arguments, [&](const PageCallResult& r) {
+      result = r;
+      done = true;
+    }));
+    EXPECT_TRUE(RunMainLoopUntil([&] { return done; }, kPageWait)) << name;
+    return result;
+  }
+
+  bool PopupMenuShowing() {
+    GList* windows = gtk_window_list_toplevels();
+    bool showing = false;
+    for (GList* w = windows; w; w = w->next) {
+      GtkWindow* window = GTK_WINDOW(w->data);
+      if (gtk_window_get_window_type(window) == GTK_WINDOW_POPUP &&
+          gtk_widget_get_mapped(GTK_WIDGET(window))) {
+        showing = true;
+      }
+    }
+    g_list_free(windows);
+    return showing;
+  }
+
+  // A real right click at a point of the screen (the window is at 0,0).
+  void RightClickAt(int x, int y) {
+    ProcessResult r = RunProcess({"/usr/bin/xdotool", "mousemove", std::to_string(x),
+                                  std::to_string(y), "click", "3"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+  }
+
+  HttpTestServer server_;
+  GtkWidget* window_ = nullptr;
+  GtkWidget* fixed_ = nullptr;
+};
+
+TEST_F(BrowserHost, PageLoadsAndTheOwnerSeesItsNavigationsFramesIncluded) {
+  server_.SetBody("/main.html", Page("<title>Main page</title>", "main<iframe src=\"/frame.html\"></iframe>"));
+  // The frame moves on by itself once loaded: a navigation of the frame alone.
+  server_.SetBody("/frame.html",
+                  Page("", "frame<script>onload = function () { location.replace('/frame2.html'); };</script>"));
+  server_.SetBody("/frame2.html", Page("", "frame 2"));
+  const std::string main = server_.Url("/main.html");
+
+  CWebBrowserEx early;
+  EXPECT_FALSE(early.CallPageFunction("f", {})) << "no view yet";
+  EXPECT_FALSE(early.AttachUIController(false));
+
+  EventLog log;
+  auto browser = Open(main, &log);
+  EXPECT_FALSE(browser->get_Document()) << "nothing committed yet";
+  EXPECT_EQ(browser->get_LocationURL(), "");
+  EXPECT_FALSE(browser->SaveDocumentCookies());
+
+  ASSERT_TRUE(RunMainLoopUntil([&] { return log.Completed(main); }, kPageWait));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return log.SawBefore(server_.Url("/frame2.html")); }, kPageWait));
+  EXPECT_EQ(log.before.front(), "about:blank");
+  EXPECT_TRUE(log.SawBefore(main));
+  EXPECT_TRUE(log.SawBefore(server_.Url("/frame.html")));
+  EXPECT_EQ(log.completed, std::vector<std::string>{main})
+      << "the blank page left behind does not complete for the owner";
+  EXPECT_EQ(log.committed.back(), main);
+
+  EXPECT_EQ(browser->get_LocationURL(), main);
+  std::optional<CWebDocument> document = browser->get_Document();
+  ASSERT_TRUE(document);
+  EXPECT_EQ(document->Address(), main);
+  EXPECT_EQ(document->Title(), "Main page");
+  EXPECT_EQ(browser->ControlId(), 150);
+}
+
+TEST_F(BrowserHost, HiddenHostLoadsAndShowsOnlyWhenTold) {
+  server_.SetBody("/page.html", Page("", "page"));
+  const std::string page = server_.Url("/page.html");
+  EventLog log;
+  auto browser = Open(page, &log, nullptr, /*visible=*/false);
+  gtk_widget_show_all(window_);  // as a window does when it shows its controls
+  ASSERT_TRUE(RunMainLoopUntil([&] { return log.Completed(page); }, kPageWait));
+  EXPECT_FALSE(gtk_widget_get_visible(browser->Widget()));
+
+  browser->Show(true);
+  ASSERT_TRUE(RunMainLoopUntil([&] { return gtk_widget_get_mapped(browser->Widget()); }, 5));
+  GtkAllocation at;
+  RunMainLoopFor(0.2);
+  gtk_widget_get_allocation(browser->Widget(), &at);
+  EXPECT_EQ(at.x, 10);
+  EXPECT_EQ(at.y, 20);
+  EXPECT_EQ(at.width, 400);
+  EXPECT_EQ(at.height, 300);
+
+  browser->MoveTo({50, 60, 250, 160});
+  RunMainLoopUntil([&] {
+    gtk_widget_get_allocation(browser->Widget(), &at);
+    return at.x == 50 && at.width == 200;
+  }, 5);
+  EXPECT_EQ(at.x, 50);
+  EXPECT_EQ(at.y, 60);
+  EXPECT_EQ(at.width, 200);
+  EXPECT_EQ(at.height, 100);
+}
+
+TEST_F(BrowserHost, FailedLoadCompletesOnceAsTheErrorPage) {
+  int closedPort = 0;
+  {
+    HttpTestServer gone;
+    closedPort = gone.Port();
+  }
+  const std::string address = "http://127.0.0.1:" + std::to_string(closedPort) + "/x.html";
+  EventLog log;
+  auto browser = Open(address, &log);
+  ASSERT_TRUE(RunMainLoopUntil([&] { return !log.completed.empty(); }, kPageWait));
+  RunMainLoopFor(0.5);
+  EXPECT_EQ(log.completed, std::vector<std::string>{address});
+}
+
+TEST_F(BrowserHost, ExternalObjectReachesTheHandlerWithTypesFromEveryFrame) {
+  // The page calls from its head, before anything else runs; frames of the
+  // same and of another origin call too.
+  server_.SetBody("/main.html",
+                  Page("<script>window.external.JsCallClient(6, 'title \"x\"', true, null, "
+                       "undefined, 2.5, {a: 1}, [1, 2], function () {}, -7, '\xe4\xb8\xad');</script>",
+                       "<iframe src=\"/frame.html\"></iframe>"
+                       "<iframe src=\"http://localhost:" + std::to_string(server_.Port()) +
+                           "/frame.html\"></iframe>"));
+  server_.SetBody("/frame.html",
+                  Page("", "<script>window.external.JsCallClient('frame', location.host);</script>"));
+  RecordingExternal external;
+  EventLog log;
+  auto browser = Open(server_.Url("/main.html"), &log, &external);
+  ASSERT_TRUE(RunMainLoopUntil([&] { return external.calls.size() >= 3; }, kPageWait));
+
+  using T = ScriptValue::Type;
+  const std::vector<ScriptValue>& first = external.calls[0];
+  ASSERT_EQ(first.size(), 11u);
+  const T types[] = {T::kNumber, T::kString, T::kBoolean, T::kNull,   T::kUndefined, T::kNumber,
+                     T::kObject, T::kArray,  T::kObject,  T::kNumber, T::kString};
+  for (size_t i = 0; i < first.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(first[i].type, types[i]);
+  }
+  EXPECT_EQ(first[0].number, 6);
+  EXPECT_EQ(first[1].text, "title \"x\"");
+  EXPECT_TRUE(first[2].boolean);
+  EXPECT_EQ(first[5].number, 2.5);
+  EXPECT_EQ(first[9].number, -7);
+  EXPECT_EQ(first[10].text, "\xe4\xb8\xad");
+
+  std::vector<std::string> frameHosts;
+  for (size_t i = 1; i < external.calls.size(); ++i) {
+    ASSERT_EQ(external.calls[i].size(), 2u);
+    EXPECT_EQ(external.calls[i][0].text, "frame");
+    frameHosts.push_back(external.calls[i][1].text);
+  }
+  std::sort(frameHosts.begin(), frameHosts.end());
+  const std::string port = std::to_string(server_.Port());
+  EXPECT_EQ(frameHosts, (std::vector<std::string>{"127.0.0.1:" + port, "localhost:" + port}));
+}
+
+TEST_F(BrowserHost, WithoutAnExternalObjectPagesHaveNone) {
+  server_.SetBody("/page.html",
+                  Page("<script>function externalType() { return typeof window.external; }</script>", ""));
+  EventLog log;
+  auto browser = Open(server_.Url("/page.html"), &log);
+  ASSERT_TRUE(RunMainLoopUntil([&] { return log.Completed(server_.Url("/page.html")); }, kPageWait));
+  PageCallResult r = Call(*browser, "externalType");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value.text, "undefined");
+}
+
+TEST_F(BrowserHost, AttachingAgainReplacesTheConnection) {
+  server_.SetBody("/page.html", Page("<script>window.external.JsCallClient(1);</script>", ""));
+  const std::string page = server_.Url("/page.html");
+  RecordingExternal external;
+  EventLog log;
+  auto browser = Open(page, &log, &external);
+  ASSERT_TRUE(browser->AttachUIController(false));
+  ASSERT_TRUE(browser->AttachUIController(true));
+  EXPECT_FALSE(browser->UIController().ShowScrollBars()) << "true leaves the setting as it was";
+  EXPECT_FALSE(browser->UIController().Show3DBorder());
+  ASSERT_TRUE(RunMainLoopUntil([&] { return log.Completed(page); }, kPageWait));
+  RunMainLoopFor(0.5);
+  EXPECT_EQ(external.calls.size(), 1u);
+}
+
+TEST_F(BrowserHost, ContextMenuNeverShowsWithTheController) {
+  server_.SetBody("/page.html",
+                  Page("<script>var rightClicks = 0; function clicks() { return String(rightClicks); }"
+                       "document.addEventListener('contextmenu', function () { rightClicks++; });"
+                       "</script><style>body{margin:0;height:100%}</style>",
+                       "<p>text to click on</p>"));
+  const std::string page = server_.Url("/page.html");
+
+  {
+    SCOPED_TRACE("a plain host shows the engine's menu: the check below can see one");
+    auto plain = std::make_unique<CWebBrowser>();
+    ASSERT_TRUE(plain->Create("", true, {10, 20, 410, 320}, fixed_, 150));
+    EventLog log;
+    plain->Advise(&log);
+    plain->Navigate(page);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return log.Completed(page); }, kPageWait));
+    RunMainLoopFor(0.3);
+    RightClickAt(100, 100);
+    EXPECT_TRUE(RunMainLoopUntil([&] { return PopupMenuShowing(); }, 5));
+    ProcessResult r = RunProcess({"/usr/bin/xdotool", "key", "Escape"});
+    RunMainLoopUntil([&] { return !PopupMenuShowing(); }, 5);
+  }
+
+  EventLog log;
+  auto browser = Open(page, &log);
+  ASSERT_TRUE(RunMainLoopUntil([&] { return log.Completed(page); }, kPageWait));
+  RunMainLoopFor(0.3);
+  RightClickAt(100, 100);
+  RunMainLoopFor(1.0);
+  EXPECT_FALSE(PopupMenuShowing());
+  PageCallResult clicks = Call(*browser, "clicks");
+  EXPECT_EQ(clicks.value.text, "1") << "the click reached the page";
+}
+
+TEST_F(BrowserHost, ScrollBarsGoWhenFlaggedInFramesToo) {
+  // The width the page loses to its vertical scroll bar, in the page and in
+  // its frame.
+  const std::string measure =
+      "<script>function room(w) { return w.innerWidth - w.document.scrollingElement.clientWidth; }"
+      "function bar() { return room(window) + ',' + room(frames[0]); }</script>";
+  server_.SetBody("/tall.html",
+                  Page(measure, "<iframe src=\"/frame.html\" width=\"200\" height=\"100\"></iframe>"
+                                "<div style=\"height:3000px\">tall</div>"));
+  server_.SetBody("/frame.html", Page("", "<div style=\"height:3000px\">tall frame</div>"));
+  const std::string page = server_.Url("/tall.html");
+  for (bool show : {true, false}) {
+    SCOPED_TRACE(show ? "scroll bars kept" : "scroll bars hidden");
+    EventLog log;
+    auto browser = Open(page, &log, nullptr, true, show);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return log.Completed(page); }, kPageWait));
+    PageCallResult r = Call(*browser, "bar");
+    ASSERT_TRUE(r.ok) << r.error;
+    if (show) {
+      const std::string& text = r.value.text;
+      const size_t comma = text.find(',');
+      ASSERT_NE(comma, std::string::npos) << text;
+      EXPECT_GT(std::stoi(text.substr(0, comma)), 0) << text << ": a bar takes room in the page";
+      EXPECT_GT(std::stoi(text.substr(comma + 1)), 0) << text << ": and in the frame";
+    } else {
+      EXPECT_EQ(r.value.text, "0,0");
+    }
+  }
+}
+
+TEST_F(BrowserHost, PageFunctionsGetTheirArgumentsAsValues) {
+  server_.SetBody("/page.html",
+                  Page("<script>function echo() { return arguments.length + ':' +"
+                       " Array.prototype.join.call(arguments, '\\u0001'); }"
+                       "function thrower() { throw new Error('boom'); }"
+                       "function whoAmI() { return this === window ? 'window' : 'other'; }</script>",
+                       "<iframe srcdoc=\"<script>function echo() { return 'frame'; }</script>\"></iframe>"));
+  const std::string page = server_.Url("/page.html");
+  EventLog log;
+  auto browser = Open(page, &log);
+  ASSERT_TRUE(RunMainLoopUntil([&] { return log.Completed(page); }, kPageWait));
+
+  const std::vector<std::string> nasty = {
+      "plain",
+      "'); document.title = 'owned'; ('",
+      "\"); document.title = \"owned\"; (\"",
+      "back\\slash \\\\ \\u0041 \\x41",
+      "</script><script>document.title='owned'</script>",
+      "${document.title = 'owned'} `tick`",
+      "line\nbreak\r\n\t\xe2\x80\xa8\xe2\x80\xa9 separators",
+      "\xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x8e\xae",
+      "",
+      "5,abc",
+  };
+  PageCallResult r = Call(*browser, "echo", nasty);
+  ASSERT_TRUE(r.ok) << r.error;
+  std::string expected = std::to_string(nasty.size()) + ":";
+  for (size_t i = 0; i < nasty.size(); ++i) expected += (i ? "\x01" : "") + nasty[i];
+  EXPECT_EQ(r.value.type, ScriptValue::Type::kString);
+  EXPECT_EQ(r.value.text, expected) << "the main frame's function got every string unchanged";
+  EXPECT_EQ(browser->GetTitle(), "") << "nothing ran as script";
+
+  EXPECT_EQ(Call(*browser, "echo").value.text, "0:");
+  EXPECT_EQ(Call(*browser, "whoAmI").value.text, "window");
+
+  const struct {
+    const char* name;
+    const char* error;
+  } failures[] = {
+      {"undefinedFunction", "undefinedFunction"},
+      {"thrower", "boom"},
+      {"x'); document.title = 'owned'; ('", "not a function"},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.name);
+    PageCallResult failed = Call(*browser, f.name);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_NE(failed.error.find(f.error), std::string::npos) << failed.error;
+  }
+  EXPECT_EQ(browser->GetTitle(), "");
+}
+
+TEST_F(BrowserHost, SilentHostAnswersTheLeavePageQuestionItself) {
+  server_.SetBody("/stay.html",
+                  Page("<script>onbeforeunload = function (e) { e.preventDefault();"
+                       " e.returnValue = 'stay'; return 'stay'; };</script>"
+                       "<style>body{margin:0;height:100%}</style>", "<p>stay here</p>"));
+  server_.SetBody("/next.html", Page("", "next"));
+  const std::string stay = server_.Url("/stay.html");
+  const std::string next = server_.Url("/next.html");
+  for (bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "not silent");
+    EventLog log;
+    auto browser = Open(stay, &log);
+    browser->put_Silent(silent);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return log.Completed(stay); }, kPageWait));
+    // The engine asks only on pages the user has touched.
+    RunMainLoopFor(0.3);
+    ProcessResult r = RunProcess({"/usr/bin/xdotool", "mousemove", "100", "100", "click", "1"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    RunMainLoopFor(0.3);
+    // Whoever hears of the question after the host does answers "leave".
+    int asked = 0;
+    g_signal_connect(browser->View(), "script-dialog",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer count) {
+                       ++*static_cast<int*>(count);
+                       webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+                       return TRUE;
+                     }),
+                     &asked);
+    browser->Navigate(next);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return log.Completed(next); }, kPageWait));
+    EXPECT_EQ(asked, silent ? 0 : 1);
+  }
+}
+
+TEST_F(BrowserHost, PagesMayStartSoundWithoutAClick) {
+  // Half a second of a quiet tone as a WAV, played as soon as the page loads.
+  server_.SetBody("/sound.html",
+                  Page("<script>"
+                       "function wav() { var n = 4000, b = new Uint8Array(44 + n), d = new DataView(b.buffer);"
+                       " var s = function (o, t) { for (var i = 0; i < t.length; i++) b[o + i] = t.charCodeAt(i); };"
+                       " s(0, 'RIFF'); d.setUint32(4, 36 + n, true); s(8, 'WAVEfmt ');"
+                       " d.setUint32(16, 16, true); d.setUint16(20, 1, true); d.setUint16(22, 1, true);"
+                       " d.setUint32(24, 8000, true); d.setUint32(28, 8000, true); d.setUint16(32, 1, true);"
+                       " d.setUint16(34, 8, true); s(36, 'data'); d.setUint32(40, n, true);"
+                       " for (var i = 0; i < n; i++) b[44 + i] = 128 + 20 * Math.sin(i / 4);"
+                       " var t = ''; for (var i = 0; i < b.length; i++) t += String.fromCharCode(b[i]);"
+                       " return 'data:audio/wav;base64,' + btoa(t); }"
+                       "var outcome = 'pending';"
+                       "function result() { return outcome; }"
+                       "new Audio(wav()).play().then(function () { outcome = 'played'; },"
+                       " function (e) { outcome = e.name; });"
+                       "</script>", ""));
+  const std::string page = server_.Url("/sound.html");
+  auto outcomeOf = [&](CWebBrowser& browser) {
+    std::string outcome = "pending";
+    RunMainLoopUntil([&] {
+      outcome = Call(browser, "result").value.text;
+      return outcome != "pending";
+    }, kPageWait);
+    return outcome;
+  };
+
+  EventLog log;
+  auto browser = Open(page, &log);
+  ASSERT_TRUE(RunMainLoopUntil([&] { return log.Completed(page); }, kPageWait));
+  EXPECT_EQ(outcomeOf(*browser), "played");
+
+  // A view with WebKit's default policies in the same session is refused,
+  // so the check above can tell the difference.
+  GtkWidget* plain = webkit_web_view_new_with_context(BrowserSession::Get().Context());
+  gtk_fixed_put(GTK_FIXED(fixed_), plain, 420, 20);
+  gtk_widget_set_size_request(plain, 100, 100);
+  gtk_widget_show(plain);
+  bool loaded = false;
+  g_signal_connect(plain, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer done) {
+    if (e == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(done) = true;
+  }), &loaded);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(plain), page.c_str());
+  ASSERT_TRUE(RunMainLoopUntil([&] { return loaded; }, kPageWait));
+  std::string refused = "pending";
+  RunMainLoopUntil([&] {
+    bool answered = false;
+    webkit_web_view_evaluate_javascript(
+        WEBKIT_WEB_VIEW(plain), "result()", -1, nullptr, nullptr, nullptr,
+        +[](GObject* view, GAsyncResult* result, gpointer data) {
+          auto* state = static_cast<std::pair<bool*, std::string*>*>(data);
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+          if (value) {
+            char* text = jsc_value_to_string(value);
+            *state->second = text;
+            g_free(text);
+            g_object_unref(value);
+          }
+          *state->first = true;
+          delete state;
+        },
+        new std::pair<bool*, std::string*>(&answered, &refused));
+    RunMainLoopUntil([&] { return answered; }, 5);
+    return refused != "pending";
+  }, kPageWait);
+  EXPECT_EQ(refused, "NotAllowedError");
+  gtk_widget_destroy(plain);
+}
+
+TEST_F(BrowserHost, OwnerMayDestroyTheHostFromInsideItsEvents) {
+  server_.SetBody("/page.html",
+                  Page("", "<script>onload = function () {"
+                           " if (window.external) window.external.JsCallClient(1);"
+                           " location.href = '/next.html?gameheader=1'; };</script>"));
+  server_.SetBody("/next.html?gameheader=1", Page("", "next"));
+  const std::string page = server_.Url("/page.html");
+  {
+    SCOPED_TRACE("closed on a navigation, as the launcher panel does");
+    EventLog log;
+    std::unique_ptr<CWebBrowserEx> browser;
+    bool closed = false;
+    log.onBefore = [&](CWebBrowser&, const std::string& address) {
+      if (address.find("gameheader") != std::string::npos) {
+        browser.reset();
+        closed = true;
+      }
+    };
+    browser = Open(page, &log);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return closed; }, kPageWait));
+    RunMainLoopFor(0.5);
+  }
+  {
+    SCOPED_TRACE("closed by the page's script call, as the game window does");
+    EventLog log;
+    RecordingExternal external;
+    std::unique_ptr<CWebBrowserEx> browser;
+    external.onCall = [&] { browser.reset(); };
+    browser = Open(page, &log, &external);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return !browser; }, kPageWait));
+    RunMainLoopFor(0.5);
+  }
+}
+
+TEST_F(BrowserHost, DocumentCookiesGoToTheStoreInThePrivateFolder) {
+  server_.SetBody("/cookies.html",
+                  Page("<script>document.cookie = 'sess=s1; path=/';"
+                       "document.cookie = 'keep=k1; max-age=3600; path=/';</script>",
+                       "cookies"));
+  const std::string page = server_.Url("/cookies.html");
+  EventLog log;
+  auto browser = Open(page, &log);
+  ASSERT_TRUE(RunMainLoopUntil([&] { return log.Completed(page); }, kPageWait));
+  bool done = false, saved = false;
+  ASSERT_TRUE(browser->SaveDocumentCookies([&](bool ok) {
+    saved = ok;
+    done = true;
+  }));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return done; }, kPageWait));
+  EXPECT_TRUE(saved);
+
+  // Named after this executable, in the XDG data folder.
+  const std::string folder = TestDataRoot() + "/data/browser_tests";
+  const std::string path = BrowserSession::Get().CookieStorePath();
+  EXPECT_EQ(path, folder + "/cookies.txt");
+  struct stat st {};
+  ASSERT_EQ(stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  CookieStore store(path);
+  std::string why;
+  ASSERT_TRUE(store.Load(std::time(nullptr), &why)) << why;
+  std::vector<StoredCookie> cookies = store.CookiesFor(page, std::time(nullptr));
+  ASSERT_EQ(cookies.size(), 2u);
+  for (const StoredCookie& c : cookies) {
+    EXPECT_EQ(c.domain, "127.0.0.1");
+    EXPECT_TRUE(c.hostOnly);
+    EXPECT_EQ(c.name == "sess" ? c.value : "s1", "s1");
+    EXPECT_EQ(c.name == "sess", !c.expires) << c.name;
+  }
+  EXPECT_EQ(stat((TestDataRoot() + "/cache/browser_tests").c_str(), &st), 0);
+}
+
+TEST_F(BrowserHost, CookiesComeBackInTheNextProcess) {
+  // Each step is a process of its own over the same XDG folders: the page
+  // reports what `document.cookie` held when its first script ran.
+  server_.SetBody("/set.html",
+                  Page("<script>var atStart = document.cookie;"
+                       "function cookiesAtStart() { return atStart; }"
+                       "document.cookie = 'sess=s1; path=/';"
+                       "document.cookie = 'keep=k1; max-age=3600; path=/';</script>", ""));
+  server_.SetBody("/check.html",
+                  Page("<script>var atStart = document.cookie;"
+                       "function cookiesAtStart() { return atStart; }</script>", ""));
+  server_.SetBody("/logout.html",
+                  Page("<script>var atStart = document.cookie;"
+                       "function cookiesAtStart() { return atStart; }"
+                       "document.cookie = 'sess=; max-age=0; path=/';</script>", ""));
+  TempDir xdg;
+  auto run = [&](const std::string& path) {
+    ProcessResult r = RunProcess({COOKIE_PAGE_PATH, server_.Url(path)},
+                                 {"DISPLAY=" + TestDisplayName(), "XDG_DATA_HOME=" + xdg.File("data"),
+                                  "XDG_CACHE_HOME=" + xdg.File("cache")},
+                                 60);
+    EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const std::string key = "cookies-at-start: ";
+    size_t at = r.out.find(key);
+    if (at == std::string::npos) return std::string("(no report)");
+    std::string cookies = r.out.substr(at + key.size(), r.out.find('\n', at) - at - key.size());
+    // The order of cookies is the engine's; sort them for the comparison.
+    std::vector<std::string> parts;
+    for (size_t start = 0; start < cookies.size();) {
+      size_t end = cookies.find("; ", start);
+      parts.push_back(cookies.substr(start, end == std::string::npos ? std::string::npos : end - start));
+      start = end == std::string::npos ? cookies.size() : end + 2;
+    }
+    std::sort(parts.begin(), parts.end());
+    std::string sorted;
+    for (const std::string& p : parts) sorted += (sorted.empty() ? "" : "; ") + p;
+    return sorted;
+  };
+  EXPECT_EQ(run("/set.html"), "");
+  EXPECT_EQ(run("/check.html"), "keep=k1; sess=s1") << "the session cookie too";
+  EXPECT_EQ(run("/logout.html"), "keep=k1; sess=s1");
+  EXPECT_EQ(run("/check.html"), "keep=k1") << "a cookie the page deleted stays deleted";
+
+  struct stat st {};
+  EXPECT_EQ(stat(xdg.File("data/browser_cookie_page/cookies.txt").c_str(), &st), 0);
+  EXPECT_EQ(stat(xdg.File("data/browser_cookie_page/cookies.sqlite").c_str(), &st), 0)
+      << "WebKit's own persistent storage lives there too";
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "fake_desktop.h"
+
+FakeDesktop::FakeTrayIcon::FakeTrayIcon(FakeDesktop& desktop, std::vector<uint8_t> png,
+                                        std::string text, TrayHandler events)
+    : iconPng(std::move(png)), tip(std::move(text)), handler(std::move(events)), desktop_(desktop) {
+  desktop_.tray_ = this;
+}
+
+FakeDesktop::FakeTrayIcon::~FakeTrayIcon() {
+  if (desktop_.tray_ == this) desktop_.tray_ = nullptr;
+}
+
+void FakeDesktop::ClickTray(TrayEvent event, ScreenPoint at) {
+  if (tray_ && tray_->handler) tray_->handler(event, at);
+}
+
+void FakeDesktop::RunPostedTasks() {
+  std::vector<std::function<void()>> tasks;
+  tasks.swap(posted_);
+  for (auto& task : tasks) task();
+}
+
+MessageAnswer FakeDesktop::ShowMessage(const std::string& text, const std::string& caption,
+                                       MessageButtons buttons, void* owner) {
+  messages.push_back({text, caption, buttons, owner});
+  if (messageAnswers.empty()) return MessageAnswer::kCancel;
+  MessageAnswer answer = messageAnswers.front();
+  messageAnswers.pop_front();
+  return answer;
+}
+
+int FakeDesktop::ShowPopupMenu(const std::vector<std::string>& items, ScreenPoint at) {
+  menus.push_back({items, at});
+  if (menuChoices.empty()) return -1;
+  int choice = menuChoices.front();
+  menuChoices.pop_front();
+  return choice;
+}
+
+std::unique_ptr<TrayIcon> FakeDesktop::AddTrayIcon(const std::vector<uint8_t>& iconPng,
+                                                   const std::string& tip, TrayHandler handler) {
+  return std::make_unique<FakeTrayIcon>(*this, iconPng, tip, std::move(handler));
+}
+
+bool FakeDesktop::OpenAddress(const std::string& address) {
+  openedAddresses.push_back(address);
+  return true;
+}
+
+bool FakeDesktop::StartProcess(const std::vector<std::string>& argv, std::string*) {
+  startedProcesses.push_back(argv);
+  return true;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+
+// A desktop for tests: it records what the windows asked for and answers
+// from scripted replies; nothing is shown.
+class FakeDesktop final : public Desktop {
+ public:
+  struct Message {
+    std::string text, caption;
+    MessageButtons buttons;
+    void* owner;
+  };
+  struct Menu {
+    std::vector<std::string> items;
+    ScreenPoint at;
+  };
+  class FakeTrayIcon;
+
+  // Replies used in order; when none is left, message boxes answer Cancel
+  // and menus close without a choice.
+  std::deque<MessageAnswer> messageAnswers;
+  std::deque<int> menuChoices;
+  ScreenRect workArea{0, 0, 1920, 1040};
+  ScreenRect screen{0, 0, 1920, 1080};
+
+  std::vector<Message> messages;
+  std::vector<Menu> menus;
+  std::vector<std::string> openedAddresses;
+  std::vector<std::vector<std::string>> startedProcesses;
+
+  // The tray icon shown now, or null.
+  FakeTrayIcon* Tray() const { return tray_; }
+  // Delivers `event` as the notification area would.
+  void ClickTray(TrayEvent event, ScreenPoint at = {});
+  // Runs what was posted, in order.
+  void RunPostedTasks();
+
+  MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
+                            MessageButtons buttons, void* owner) override;
+  int ShowPopupMenu(const std::vector<std::string>& items, ScreenPoint at) override;
+  std::unique_ptr<TrayIcon> AddTrayIcon(const std::vector<uint8_t>& iconPng,
+                                        const std::string& tip, TrayHandler handler) override;
+  bool OpenAddress(const std::string& address) override;
+  bool StartProcess(const std::vector<std::string>& argv, std::string* why) override;
+  ScreenRect WorkArea() override { return workArea; }
+  ScreenRect ScreenBounds() override { return screen; }
+  void PostTask(std::function<void()> task) override { posted_.push_back(std::move(task)); }
+
+ private:
+  friend class FakeTrayIcon;
+  FakeTrayIcon* tray_ = nullptr;
+  std::vector<std::function<void()>> posted_;
+};
+
+class FakeDesktop::FakeTrayIcon final : public TrayIcon {
+ public:
+  FakeTrayIcon(FakeDesktop& desktop, std::vector<uint8_t> iconPng, std::string tip,
+               TrayHandler handler);
+  ~FakeTrayIcon() override;
+  void SetTip(const std::string& tip) override { this->tip = tip; }
+  bool IsEmbedded() const override { return embedded; }
+
+  std::vector<uint8_t> iconPng;
+  std::string tip;
+  bool embedded = true;
+  TrayHandler handler;
+
+ private:
+  FakeDesktop& desktop_;
+};

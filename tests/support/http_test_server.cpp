@@ -1,0 +1,202 @@
+#include "http_test_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace {
+
+const char* Reason(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+  }
+}
+
+bool SendAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Sends `size` bytes of the file `in` from `offset`.
+bool SendFileRange(int fd, int in, off_t offset, size_t size) {
+  while (size > 0) {
+    ssize_t n = sendfile(fd, in, &offset, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+HttpTestServer::HttpTestServer() {
+  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0) throw std::runtime_error("cannot create a socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listenFd_, 64) != 0 ||
+      getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(listenFd_);
+    throw std::runtime_error("cannot listen on 127.0.0.1");
+  }
+  port_ = ntohs(address.sin_port);
+  acceptThread_ = std::thread([this] { AcceptLoop(); });
+}
+
+HttpTestServer::~HttpTestServer() {
+  stopping_ = true;
+  acceptThread_.join();
+  close(listenFd_);
+  std::vector<std::thread> connections;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    connections.swap(connections_);
+  }
+  for (std::thread& t : connections) t.join();
+}
+
+std::string HttpTestServer::Url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void HttpTestServer::SetRoute(const std::string& path, HttpTestRoute route) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  routes_[path] = std::move(route);
+}
+
+void HttpTestServer::SetBody(const std::string& path, const std::string& body, int status) {
+  HttpTestRoute route;
+  route.status = status;
+  route.body = body;
+  SetRoute(path, std::move(route));
+}
+
+void HttpTestServer::Redirect(const std::string& from, const std::string& to, int status) {
+  HttpTestRoute route;
+  route.status = status;
+  route.location = to;
+  SetRoute(from, std::move(route));
+}
+
+void HttpTestServer::RemoveRoute(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  routes_.erase(path);
+}
+
+std::vector<std::string> HttpTestServer::Requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+int HttpTestServer::RequestCount(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int count = 0;
+  for (const std::string& r : requests_) count += r == path ? 1 : 0;
+  return count;
+}
+
+void HttpTestServer::AcceptLoop() {
+  while (!stopping_) {
+    pollfd p{listenFd_, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    std::lock_guard<std::mutex> lock(mutex_);
+    connections_.emplace_back([this, fd] {
+      Serve(fd);
+      close(fd);
+    });
+  }
+}
+
+void HttpTestServer::Stall(int fd) {
+  while (!stopping_) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buffer[256];
+    if (recv(fd, buffer, sizeof buffer, 0) <= 0) return;
+  }
+}
+
+void HttpTestServer::Serve(int fd) {
+  // The request head; its body, if any, is not needed.
+  std::string head;
+  while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
+    pollfd p{fd, POLLIN, 0};
+    if (stopping_) return;
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buffer[4096];
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return;
+    head.append(buffer, static_cast<size_t>(n));
+    // Not HTTP (a TLS client, say): nothing will ever end this head.
+    if (head[0] < 'A' || head[0] > 'Z') return;
+  }
+  const size_t firstSpace = head.find(' ');
+  const size_t secondSpace = head.find(' ', firstSpace + 1);
+  if (firstSpace == std::string::npos || secondSpace == std::string::npos) return;
+  const std::string path = head.substr(firstSpace + 1, secondSpace - firstSpace - 1);
+
+  HttpTestRoute route;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.push_back(path);
+    auto found = routes_.find(path);
+    if (found != routes_.end()) {
+      route = found->second;
+    } else {
+      route.status = 404;
+      route.body = "not found\n";
+    }
+  }
+
+  int file = -1;
+  size_t size = route.body.size();
+  if (!route.bodyFile.empty()) {
+    file = open(route.bodyFile.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (file < 0 || fstat(file, &info) != 0) {
+      if (file >= 0) close(file);
+      return;
+    }
+    size = static_cast<size_t>(info.st_size);
+  }
+  std::string response = "HTTP/1.1 " + std::to_string(route.status) + " " +
+                         Reason(route.status) + "\r\nContent-Length: " + std::to_string(size) +
+                         "\r\nConnection: close\r\n";
+  if (!route.location.empty()) response += "Location: " + route.location + "\r\n";
+  response += "\r\n";
+
+  const bool partial = route.behaviour != HttpTestRoute::Behaviour::kWhole;
+  const size_t send = partial ? std::min(route.sendBefore, size) : size;
+  bool ok = SendAll(fd, response.data(), response.size());
+  if (ok) {
+    ok = file >= 0 ? SendFileRange(fd, file, 0, send) : SendAll(fd, route.body.data(), send);
+  }
+  if (file >= 0) close(file);
+  if (ok && route.behaviour == HttpTestRoute::Behaviour::kStallMidBody) Stall(fd);
+  shutdown(fd, SHUT_RDWR);
+}

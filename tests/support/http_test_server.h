@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// What the server answers for one path.
+struct HttpTestRoute {
+  enum class Behaviour {
+    kWhole,          // the whole answer, then the connection closes
+    kCutMidBody,     // `sendBefore` bytes of the body, then the connection closes
+    kStallMidBody,   // `sendBefore` bytes of the body, then nothing until the client leaves
+  };
+  int status = 200;
+  std::string body;
+  std::string bodyFile;  // when set, the body is this file's content
+  std::string location;  // a Location header, for redirects
+  Behaviour behaviour = Behaviour::kWhole;
+  size_t sendBefore = 0;
+};
+
+// A small HTTP/1.1 server on 127.0.0.1 at a free port, for tests and
+// measurements. It answers GET requests from a table of routes (404 for any
+// other path), one thread per connection, and closes every connection after
+// one answer. It stops, ending stalled answers, when destroyed.
+class HttpTestServer {
+ public:
+  HttpTestServer();
+  ~HttpTestServer();
+  HttpTestServer(const HttpTestServer&) = delete;
+  HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+  int Port() const { return port_; }
+  // "http://127.0.0.1:PORT" followed by `path`.
+  std::string Url(const std::string& path) const;
+
+  void SetRoute(const std::string& path, HttpTestRoute route);
+  void SetBody(const std::string& path, const std::string& body, int status = 200);
+  void Redirect(const std::string& from, const std::string& to, int status = 302);
+  void RemoveRoute(const std::string& path);
+
+  // The paths requested so far, in order.
+  std::vector<std::string> Requests() const;
+  int RequestCount(const std::string& path) const;
+
+ private:
+  void AcceptLoop();
+  void Serve(int fd);
+  // Waits until the peer closes `fd` or the server stops.
+  void Stall(int fd);
+
+  int listenFd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread acceptThread_;
+  mutable std::mutex mutex_;
+  std::map<std::string, HttpTestRoute> routes_;
+  std::vector<std::string> requests_;
+  std::vector<std::thread> connections_;
+};

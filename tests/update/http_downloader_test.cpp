@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
+
+#include "support/http_test_server.h"
+#include "support/test_package.h"
+#include "update/http_downloader.h"
+#include "update_test_support.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+
+// Bytes that differ from position to position, so a misplaced piece shows.
+std::string PatternBytes(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+  return bytes;
+}
+
+class HttpDownloaderTest : public testing::Test {
+ protected:
+  bool Download(const std::string& url, long stallSeconds = 5) {
+    HttpDownloader downloader;
+    downloader.SetSource(url, target_);
+    downloader.SetStallTimeout(stallSeconds);
+    const bool ok = downloader.Download();
+    why_ = downloader.FailureReason();
+    return ok;
+  }
+
+  HttpTestServer server_;
+  TempDir dir_;
+  std::string target_ = dir_.File("download");
+  std::string why_;
+};
+
+TEST_F(HttpDownloaderTest, WritesTheWholeBodyOfA2xxAnswer) {
+  const std::string big = PatternBytes(3 * 1024 * 1024 + 17);
+  ASSERT_TRUE(WriteFileAtomically(dir_.File("big.bin"), big, 0644, nullptr));
+  HttpTestRoute bigRoute;
+  bigRoute.bodyFile = dir_.File("big.bin");
+  server_.SetRoute("/big", bigRoute);
+  server_.SetBody("/small", "1.31\r\n");
+  server_.SetBody("/empty", "");
+  server_.SetBody("/created", "made", 201);
+  server_.Redirect("/moved", "/small");
+  server_.Redirect("/moved-again", server_.Url("/moved"), 301);
+
+  const struct {
+    const char* path;
+    std::string body;
+  } cases[] = {
+      {"/small", "1.31\r\n"}, {"/empty", ""},          {"/created", "made"},
+      {"/big", big},          {"/moved", "1.31\r\n"}, {"/moved-again", "1.31\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_TRUE(WriteFileAtomically(target_, "an older file that is replaced", 0644, nullptr));
+    EXPECT_TRUE(Download(server_.Url(c.path))) << why_;
+    EXPECT_EQ(ReadAll(target_), c.body);
+  }
+}
+
+TEST_F(HttpDownloaderTest, EveryFailureAnswersFalseAndLeavesNoFile) {
+  server_.SetBody("/missing", "gone", 404);
+  server_.SetBody("/error", "broken", 500);
+  server_.Redirect("/loop", "/loop");
+  HttpTestRoute cut;
+  cut.body = PatternBytes(200000);
+  cut.behaviour = HttpTestRoute::Behaviour::kCutMidBody;
+  cut.sendBefore = 70000;
+  server_.SetRoute("/cut", cut);
+  HttpTestRoute stall = cut;
+  stall.behaviour = HttpTestRoute::Behaviour::kStallMidBody;
+  server_.SetRoute("/stall", stall);
+  int closedPort;
+  {
+    HttpTestServer gone;
+    closedPort = gone.Port();
+  }
+
+  const struct {
+    const char* name;
+    std::string url;
+  } cases[] = {
+      {"404", server_.Url("/missing")},
+      {"unrouted path", server_.Url("/nothing-here")},
+      {"500", server_.Url("/error")},
+      {"redirect loop", server_.Url("/loop")},
+      {"cut mid-body", server_.Url("/cut")},
+      {"stall mid-body", server_.Url("/stall")},
+      {"nobody listening", "http://127.0.0.1:" + std::to_string(closedPort) + "/v"},
+      {"empty address", ""},
+      {"malformed address", "http://:80:80/v"},
+      {"unresolvable host", "http://no-such-host.invalid:80/v"},
+      {"not http", "file:///etc/hostname"},
+      {"TLS to a plain server", "https://127.0.0.1:" + std::to_string(server_.Port()) + "/cut"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Download(c.url, 1));
+    EXPECT_FALSE(why_.empty());
+    EXPECT_FALSE(Exists(target_)) << why_;
+    // A stalled server is given up on, not waited for forever.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  }
+}
+
+TEST_F(HttpDownloaderTest, ALocalFileThatCannotBeWrittenAnswersFalse) {
+  server_.SetBody("/v", PatternBytes(1024 * 1024));
+  target_ = dir_.File("no-such-folder/download");
+  EXPECT_FALSE(Download(server_.Url("/v")));
+  EXPECT_NE(why_.find("cannot create"), std::string::npos) << why_;
+
+  // A full disk, made by a file size limit: the partial file goes as well.
+  target_ = dir_.File("download");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct sigaction ignore {}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit small = saved;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool ok = Download(server_.Url("/v"));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_FALSE(ok);
+  EXPECT_NE(why_.find("cannot write"), std::string::npos) << why_;
+  EXPECT_FALSE(Exists(target_));
+}
+
+TEST_F(HttpDownloaderTest, HttpsRefusesACertificateTheSystemDoesNotTrust) {
+  // A TLS server on 127.0.0.1 with a certificate made on the spot, which no
+  // store trusts: the transfer must end at the handshake.
+  const std::string openssl = "/usr/bin/openssl";
+  if (access(openssl.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << openssl;
+  const pid_t made = StartChild(
+      {openssl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+       "-nodes", "-keyout", dir_.File("key.pem"), "-out", dir_.File("cert.pem"), "-days", "1",
+       "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+      {}, dir_.File("req.out"));
+  ASSERT_EQ(FinishChild(made, 30), 0) << ReadAll(dir_.File("req.out"));
+  const pid_t tls = StartChild({openssl, "s_server", "-cert", dir_.File("cert.pem"), "-key",
+                                dir_.File("key.pem"), "-accept", "127.0.0.1:0", "-www"},
+                               {}, dir_.File("tls.out"));
+  std::string port;
+  for (int i = 0; i < 200 && port.empty(); ++i) {
+    std::string output;
+    ReadFileBytes(dir_.File("tls.out"), &output, nullptr);
+    const size_t at = output.find("ACCEPT 127.0.0.1:");
+    if (at != std::string::npos && output.find('\n', at) != std::string::npos) {
+      port = output.substr(at + 17, output.find('\n', at) - at - 17);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  const bool ok = !port.empty() && Download("https://127.0.0.1:" + port + "/");
+  kill(tls, SIGTERM);
+  FinishChild(tls, 10);
+  ASSERT_FALSE(port.empty()) << ReadAll(dir_.File("tls.out"));
+  EXPECT_FALSE(ok);
+  EXPECT_NE(why_.find("certificate"), std::string::npos) << why_;
+  EXPECT_FALSE(Exists(target_));
+}
+
+TEST_F(HttpDownloaderTest, ProxiesComeFromTheEnvironment) {
+  // A proxy receives the whole address as the request target.
+  server_.SetBody("http://update.example.invalid:8080/ver.txt", "2.0\n");
+  setenv("http_proxy", server_.Url("").c_str(), 1);
+  const bool ok = Download("http://update.example.invalid:8080/ver.txt");
+  unsetenv("http_proxy");
+  EXPECT_TRUE(ok) << why_;
+  EXPECT_EQ(ReadAll(target_), "2.0\n");
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <dirent.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "package/package_writer.h"
+
+// Small helpers shared by the update tests.
+
+inline std::string ReadAll(const std::string& path) {
+  std::string bytes;
+  EXPECT_TRUE(ReadFileBytes(path, &bytes, nullptr)) << path;
+  return bytes;
+}
+
+// The names in `folder`, sorted.
+inline std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Starts `argv` (a path) with `environment` entries added, as user `uid`
+// when it is not -1, with its output appended to `outputPath`.
+inline pid_t StartChild(const std::vector<std::string>& argv,
+                        const std::vector<std::string>& environment,
+                        const std::string& outputPath, uid_t uid = static_cast<uid_t>(-1)) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+  if (FILE* out = std::fopen(outputPath.c_str(), "a")) {
+    dup2(fileno(out), 1);
+    dup2(fileno(out), 2);
+  }
+  if (uid != static_cast<uid_t>(-1) &&
+      (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) {
+    _exit(126);
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execv(args[0], args.data());
+  _exit(127);
+}
+
+// Waits up to `seconds` for the child `pid` to end, killing it when it has
+// not; answers its exit status, -1 when it did not exit normally.
+inline int FinishChild(pid_t pid, int seconds) {
+  int status = 0;
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}

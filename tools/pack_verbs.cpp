@@ -1,0 +1,249 @@
+// Verbs that make and take apart packages: build, list, extract.
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "package/image_end.h"
+#include "package/package_reader.h"
+#include "package/package_writer.h"
+#include "verbs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kItemPrefix = "config/";
+
+std::span<const uint8_t> AsBytes(const std::string& bytes) {
+  return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+}
+
+bool LooksLikeExecutable(const std::string& bytes) {
+  return bytes.compare(0, 4, "\x7f" "ELF") == 0 || bytes.compare(0, 2, "MZ") == 0;
+}
+
+// The files under `folder`, as paths relative to it with "/" separators,
+// sorted so that the same folder always gives the same archive.
+bool CollectFiles(const fs::path& folder, std::vector<std::string>* names, std::string* why) {
+  std::error_code error;
+  fs::recursive_directory_iterator it(folder, error), end;
+  if (error) {
+    *why = "cannot read " + folder.string() + ": " + error.message();
+    return false;
+  }
+  for (; it != end; it.increment(error)) {
+    if (error) break;
+    if (it->is_regular_file(error)) {
+      names->push_back(fs::relative(it->path(), folder, error).generic_string());
+    }
+  }
+  if (error) {
+    *why = "cannot read " + folder.string() + ": " + error.message();
+    return false;
+  }
+  std::sort(names->begin(), names->end());
+  return true;
+}
+
+int RunBuild(int argc, char** argv) {
+  const char* verb = "build";
+  Arguments args;
+  std::string why;
+  if (!ParseArguments(argc, argv, {"-o", "--output"}, {}, &args, &why)) {
+    return UsageError(verb, why);
+  }
+  if (args.positional.size() != 2) return UsageError(verb, "needs EXE and CONFIG_DIR");
+  std::string out = args.values.count("-o") ? args.values["-o"] : args.values["--output"];
+  if (out.empty()) return UsageError(verb, "needs -o OUT");
+  const std::string& exePath = args.positional[0];
+  const fs::path folder = args.positional[1];
+
+  std::string exe;
+  if (!ReadFileBytes(exePath, &exe, &why)) return Failed(verb, why);
+  if (!LooksLikeExecutable(exe)) {
+    return Failed(verb, exePath + " is not an executable (neither ELF nor a Windows image)");
+  }
+  const std::optional<uint64_t> imageEnd = FindImageEnd(AsBytes(exe));
+  if (!imageEnd) return Failed(verb, exePath + ": its headers point outside the file");
+  if (*imageEnd < exe.size()) {
+    // A second archive behind the first would never be read: the launcher
+    // takes the archive from where the image ends.
+    PackageReader existing;
+    const bool isPackage = existing.Open(exePath, nullptr);
+    return Failed(verb, exePath + (isPackage ? " already carries a package" : " has data") +
+                            " appended after its own " + std::to_string(*imageEnd) +
+                            " bytes; build from the bare launcher executable");
+  }
+
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) return Failed(verb, folder.string() + " is not a folder");
+  if (!fs::is_regular_file(folder / "cg.txt", error)) {
+    return Failed(verb, folder.string() +
+                            " has no cg.txt; give the folder that holds cg.txt and the artwork");
+  }
+  std::vector<std::string> names;
+  if (!CollectFiles(folder, &names, &why)) return Failed(verb, why);
+
+  std::vector<ZipItem> items;
+  for (const std::string& name : names) {
+    ZipItem item;
+    item.name = kItemPrefix + name;
+    if (item.name.size() >= PackageReader::kMaxItemName) {
+      return Failed(verb, item.name + ": the name has " + std::to_string(item.name.size()) +
+                              " bytes; the launcher finds names of at most " +
+                              std::to_string(PackageReader::kMaxItemName - 1));
+    }
+    if (!ReadFileBytes((folder / name).string(), &item.data, &why)) return Failed(verb, why);
+    items.push_back(std::move(item));
+  }
+  std::string zip;
+  if (!MakeZip(items, &zip, &why)) return Failed(verb, why);
+  if (!WritePackageFile(exePath, zip, out, &why)) return Failed(verb, why);
+  std::printf("%s: %zu items, %zu bytes of archive appended at offset %zu\n", out.c_str(),
+              items.size(), zip.size(), exe.size());
+  return kExitOk;
+}
+
+bool OpenPackage(const char* verb, const std::string& path, PackageReader* reader, int* status) {
+  Failure failure;
+  if (reader->Open(path, &failure)) return true;
+  *status = Failed(verb, failure.detail.empty() ? failure.message : failure.detail);
+  return false;
+}
+
+int RunList(int argc, char** argv) {
+  const char* verb = "list";
+  Arguments args;
+  std::string why;
+  if (!ParseArguments(argc, argv, {}, {}, &args, &why)) return UsageError(verb, why);
+  if (args.positional.size() != 1) return UsageError(verb, "needs PACKAGE");
+  PackageReader reader;
+  int status = kExitOk;
+  if (!OpenPackage(verb, args.positional[0], &reader, &status)) return status;
+  for (const std::string& name : reader.ListItems()) {
+    PackageItem item;
+    // Items the launcher cannot find (over-long names, absurd sizes) show "-".
+    if (reader.FindItem(name, &item)) {
+      std::printf("%10" PRIu64 "  %s\n", item.size, name.c_str());
+    } else {
+      std::printf("%10s  %s\n", "-", name.c_str());
+    }
+  }
+  return kExitOk;
+}
+
+// Whether extracting `name` stays inside the target folder.
+bool IsSafeItemName(const std::string& name, std::string* why) {
+  if (name.empty()) {
+    *why = "an item has an empty name";
+    return false;
+  }
+  if (name.front() == '/') {
+    *why = name + ": absolute item name";
+    return false;
+  }
+  if (name.find('\\') != std::string::npos) {
+    *why = name + ": item name with a backslash";
+    return false;
+  }
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t slash = name.find('/', start);
+    if (slash == std::string::npos) slash = name.size();
+    if (name.compare(start, slash - start, "..") == 0) {
+      *why = name + ": item name climbs out of the folder with \"..\"";
+      return false;
+    }
+    start = slash + 1;
+  }
+  return true;
+}
+
+int RunExtract(int argc, char** argv) {
+  const char* verb = "extract";
+  Arguments args;
+  std::string why;
+  if (!ParseArguments(argc, argv, {}, {}, &args, &why)) return UsageError(verb, why);
+  if (args.positional.size() != 2) return UsageError(verb, "needs PACKAGE and DIR");
+  PackageReader reader;
+  int status = kExitOk;
+  if (!OpenPackage(verb, args.positional[0], &reader, &status)) return status;
+  const fs::path folder = args.positional[1];
+
+  // Every name is checked before anything is written, so a hostile package
+  // leaves nothing behind.
+  const std::vector<std::string> names = reader.ListItems();
+  for (const std::string& name : names) {
+    if (!IsSafeItemName(name, &why)) return Failed(verb, "refused: " + why);
+  }
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return Failed(verb, "cannot create " + folder.string() + ": " + error.message());
+
+  size_t files = 0;
+  for (const std::string& name : names) {
+    const fs::path target = folder / name;
+    if (name.back() == '/') {
+      fs::create_directories(target, error);
+      if (error) return Failed(verb, "cannot create " + target.string() + ": " + error.message());
+      continue;
+    }
+    PackageItem item;
+    if (!reader.FindItem(name, &item)) return Failed(verb, name + ": cannot be read");
+    std::string bytes(static_cast<size_t>(item.size), '\0');
+    if (!reader.ExtractItem(item, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size())) {
+      return Failed(verb, name + ": damaged item (it does not inflate or fails its CRC)");
+    }
+    fs::create_directories(target.parent_path(), error);
+    if (error) {
+      return Failed(verb, "cannot create " + target.parent_path().string() + ": " +
+                              error.message());
+    }
+    if (!WriteFileAtomically(target.string(), bytes, 0644, &why)) return Failed(verb, why);
+    ++files;
+  }
+  std::printf("%zu items extracted into %s\n", files, folder.string().c_str());
+  return kExitOk;
+}
+
+}  // namespace
+
+extern const Verb kBuildVerb = {
+    "build", "make a package: the launcher executable with a configuration folder appended",
+    "Usage: launcher-pack build EXE CONFIG_DIR -o OUT\n"
+    "\n"
+    "Writes OUT: a copy of the launcher executable EXE followed by a ZIP archive of\n"
+    "every file under CONFIG_DIR, stored as \"config/<path relative to CONFIG_DIR>\"\n"
+    "(deflated). CONFIG_DIR holds cg.txt and the PNG artwork (main1.png, style.png,\n"
+    "logo.png, N_n.png and N_d.png for the launcher's buttons). OUT is executable and\n"
+    "appears whole or not at all.\n"
+    "\n"
+    "EXE must be the bare launcher: an executable that already has a package (or\n"
+    "other data) appended is refused.\n"
+    "\n"
+    "  -o, --output OUT   the package to write\n",
+    RunBuild};
+
+extern const Verb kListVerb = {
+    "list", "list the items of a package with their sizes",
+    "Usage: launcher-pack list PACKAGE\n"
+    "\n"
+    "Prints one line per item of PACKAGE's archive: its uncompressed size in bytes\n"
+    "and its name, in the archive's order. Items the launcher could never read\n"
+    "(names of 256 bytes or more) show \"-\" as size.\n",
+    RunList};
+
+extern const Verb kExtractVerb = {
+    "extract", "copy the items of a package into a folder",
+    "Usage: launcher-pack extract PACKAGE DIR\n"
+    "\n"
+    "Writes every item of PACKAGE's archive under DIR (created when missing), keeping\n"
+    "the item names as relative paths (config/cg.txt becomes DIR/config/cg.txt).\n"
+    "A package with an item name that would land outside DIR (absolute, with \"..\"\n"
+    "or with backslashes) is refused before anything is written.\n",
+    RunExtract};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "http_downloader.h"
+#include "package/launcher_config.h"
+
+// The self-update: fetch the version file from the update server, and when
+// it names a newer version, fetch the new executable and its signature,
+// check them, put the new executable in place of the running one, start it
+// and end this process.
+
+// What the worker needs, filled before it starts and then its own.
+struct UpdateTask {
+  std::string versionUrl;  // path of the version file on the server
+  std::string exeUrl;      // path of the new executable; its signature is at exeUrl + ".sig"
+  std::string server;
+  std::string version;  // the installed version
+  int32_t port = 80;
+  std::string updateKey;       // base64 Ed25519 public keys, comma-separated
+  std::string executablePath;  // the installed executable; its folder holds every file
+  long stallSeconds = HttpDownloader::kDefaultStallSeconds;
+};
+
+// The task for the installed executable at `executablePath` configured by
+// `config`.
+UpdateTask MakeUpdateTask(const LauncherConfig& config, const std::string& executablePath);
+
+// How a run of the worker ended. Nothing acts on these; each also goes to
+// stderr in one line that says why.
+enum UpdateOutcome : int {
+  kUpdateNotNeeded = 0,              // the installed version is the same or newer
+  kUpdateVersionDownloadFailed = 10009,
+  kUpdateVersionFileUnreadable = 10010,
+  kUpdateExecutableDownloadFailed = 10011,
+  kUpdateReplaceFailed = 10013,       // the swap or the start failed; the old one is back
+  kUpdateNoKey = 10014,               // no usable updateKey: nothing is installed
+  kUpdateSignatureDownloadFailed = 10015,
+  kUpdateNotExecutable = 10016,       // empty, or not an executable for this machine
+  kUpdateSignatureRejected = 10017,   // malformed, or made with no configured key
+  kUpdatePackageUnreadable = 10018,   // its package does not open or declares no version
+  kUpdateNotNewer = 10019,            // its own version is not newer than the installed one
+  kUpdateInstalled = 10020,           // only seen when the restart returns (tests)
+};
+
+// Receives the outcome on the worker thread; the caller moves it to its own
+// thread if it needs to.
+using UpdateDelivery = std::function<void(int outcome)>;
+
+// Starts the newly installed executable and ends this process. Answers false,
+// with the reason, only when it cannot be started.
+using UpdateRestart = std::function<bool(const std::string& executablePath, std::string* why)>;
+
+// The restart of a real run: the new executable at `executablePath` started
+// with no arguments, then this process ends at once with status 0.
+bool StartNewExecutableAndExit(const std::string& executablePath, std::string* why);
+
+// One run of the update; answers the outcome it delivered.
+int UpdateWorker(const UpdateTask& task, const UpdateDelivery& deliver,
+                 const UpdateRestart& restart = StartNewExecutableAndExit);
+
+// Runs UpdateWorker on a thread of its own that nobody waits for. Answers
+// false when no thread could be started.
+bool StartUpdateThread(UpdateTask task, UpdateDelivery deliver);
