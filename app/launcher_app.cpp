@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/desktop_entry.h"
+#include "launcher/launcher_standard_dlg.h"
 #include "launcher/launcher_translucent_dlg.h"
 #include "package/messages.h"
 #include "package/self_path.h"
@@ -82,6 +83,17 @@ void LauncherApp::RunWindows() {
   context.config = &config;
   context.executablePath = executablePath_;
   context.iconPng = ChooseAppIcon(package_.ReadItem("config/icon.png"));
+  context.createPanel = [this](CLauncherTranslucentDlg& frame) {
+    LauncherPanelContext panelContext;
+    panelContext.package = &package_;
+    panelContext.executablePath = executablePath_;
+    panelContext.setSelectedGameAddress = [this](const std::string& address) {
+      SetSelectedGameAddress(address);
+    };
+    auto panel = std::make_unique<CLauncherStandardDlg>(frame, std::move(panelContext));
+    panel->SetStartHidden(frame.GetStartHidden());
+    return std::unique_ptr<CStandardDialog>(std::move(panel));
+  };
   CLauncherTranslucentDlg launcherWindow(std::move(launcherImage_), std::move(context));
   launcherWindow.SetTipSwitch(switches_.tipSwitch);
   launcherWindow.SetStartHidden(switches_.autorunSwitch);

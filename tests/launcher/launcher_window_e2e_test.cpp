@@ -15,7 +15,7 @@ namespace {
 constexpr int kWidth = 240, kHeight = 160;
 constexpr uint32_t kArtColor = 0xCC2222;
 const char* const kTrayTitle = "^Probe Launcher$";
-const char* const kFrameTitle = "^Dialog$";
+const char* const kFrameTitle = "^Probe Frame$";
 
 // Red artwork whose top corners (20 x 20) are fully transparent.
 std::string ArtworkPng() {
@@ -53,9 +53,10 @@ class LauncherWindowTest : public testing::Test {
   void StartLauncher(const std::vector<std::string>& args = {},
                      const std::vector<ZipItem>& extraItems = {}) {
     const std::string config =
-        "[global]\r\nlinkCount=1\r\nnotityTitle=Probe Launcher\r\n"
+        "[global]\r\nlinkCount=1\r\ntitle=Probe Frame\r\nnotityTitle=Probe Launcher\r\n"
         "notifyCloseTitle=Quit probe\r\ncloseMsg=Quit the probe?\r\n"
-        "[link1]\r\nurl=http://127.0.0.1/\r\ntype=1\r\n";
+        // A link that makes no control: the frame alone is under test here.
+        "[link1]\r\nurl=http://127.0.0.1/\r\ntype=0\r\n";
     std::vector<ZipItem> items = {{"config/cg.txt", config}, {"config/main1.png", ArtworkPng()}};
     items.insert(items.end(), extraItems.begin(), extraItems.end());
     const std::string path = BuildPackageOn(LAUNCHER_PATH, dir_, items, "", "tray-probe.bin");

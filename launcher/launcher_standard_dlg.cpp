@@ -1,0 +1,153 @@
+#include "launcher/launcher_standard_dlg.h"
+
+#include <glib.h>
+
+#include <cstdio>
+
+#include "launcher/launcher_translucent_dlg.h"
+#include "package/local_state_file.h"
+#include "package/messages.h"
+#include "package/text_encoding.h"
+#include "update/update_worker.h"
+
+CLauncherStandardDlg::CLauncherStandardDlg(CLauncherTranslucentDlg& frame,
+                                           LauncherPanelContext context)
+    : CStandardDialog(&frame), frame_(frame), context_(std::move(context)) {
+  SetTranslucentWindow(&frame);
+  pageAreaEvents_.panel = this;
+}
+
+CLauncherStandardDlg::~CLauncherStandardDlg() {
+  // Buttons first, then page areas, each window destroyed with its object.
+  linkButtons_.clear();
+  pageAreas_.clear();
+}
+
+bool CLauncherStandardDlg::OnInitDialog() {
+  documentCompleteCount_ = 0;
+  const LauncherConfig& config = context_.package->GetConfig();
+  // The check runs before any control exists, and goes on after the
+  // launcher has closed.
+  if (!config.versionUrl.empty()) StartUpdateCheck();
+  if (!GetTranslucentWindow()) return true;
+
+  frame_.SetWindowText(ToDisplayText(config.title));
+
+  LocalStateFile state(context_.executablePath);
+  const std::vector<PanelControl> controls =
+      PlanPanelControls(config, [&state] { return state.CheckFirstRun(); });
+  for (const PanelControl& control : controls) {
+    // A missing picture or a control that cannot be made stops here; what
+    // was made so far stays and the launcher keeps running.
+    const bool made = control.kind == LinkKind::kPageArea ? CreatePageArea(control)
+                                                          : CreateLinkButton(control);
+    if (!made) break;
+  }
+  return true;
+}
+
+void CLauncherStandardDlg::StartUpdateCheck() {
+  UpdateTask task = MakeUpdateTask(context_.package->GetConfig(), context_.executablePath);
+  // The outcome reaches the UI thread, where nothing acts on it (the worker
+  // has said why on stderr). Nothing of the panel is captured: the worker
+  // may outlive it.
+  StartUpdateThread(std::move(task), [](int outcome) {
+    g_idle_add([](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, GINT_TO_POINTER(outcome));
+  });
+}
+
+bool CLauncherStandardDlg::LoadPicture(const std::string& name, Bitmap* bitmap) {
+  Failure why;
+  if (context_.package->LoadBitmapItem(name, bitmap, &why)) return true;
+  if (!why.detail.empty()) std::fprintf(stderr, "launcher: %s\n", why.detail.c_str());
+  if (!why.message.empty()) {
+    frame_.GetDesktop().ShowMessage(why.message, messages::kStartupCaption, MessageButtons::kOk,
+                                    nullptr);
+  }
+  return false;
+}
+
+bool CLauncherStandardDlg::CreateLinkButton(const PanelControl& control) {
+  Bitmap normal, pressed;
+  if (!LoadPicture(control.normalImage, &normal)) return false;
+  auto button = std::make_unique<CxSkinButton>(frame_.GetDesktop());
+  const ScreenRect rect{control.x, control.y, normal.width, normal.height};
+  if (!button->Create("", rect, GetLayer(), control.controlId,
+                      [this](int id) { OnCommand(id); })) {
+    return false;
+  }
+  CxSkinButton* made = button.get();
+  linkButtons_.push_back(std::move(button));
+  // Without its pressed picture the button stays, drawn plainly.
+  if (!LoadPicture(control.pressedImage, &pressed)) return false;
+  made->SetSkin(std::move(normal), std::move(pressed));
+  if (control.kind == LinkKind::kUrlButton) made->SetLinkUrl(control.url);
+  made->SetButtonType(static_cast<uint8_t>(control.kind));
+  return true;
+}
+
+bool CLauncherStandardDlg::CreatePageArea(const PanelControl& control) {
+  auto area = std::make_unique<CWebBrowserEx>();
+  const BrowserRect rect{control.x, control.y, control.x + control.width,
+                         control.y + control.height};
+  if (!area->Create("", false, rect, GTK_WIDGET(GetLayer()), control.controlId)) return false;
+  CWebBrowserEx* made = area.get();
+  pageAreas_.push_back(std::move(area));
+  if (control.pageIndex == 0) made->Advise(this);
+  made->Advise(&pageAreaEvents_);
+  made->Navigate("about:blank");
+  made->AttachUIController(false);
+  made->ImportSavedCookies(control.url);
+  made->Navigate(control.url);
+  return true;
+}
+
+void CLauncherStandardDlg::SaveAllPageCookies() {
+  for (const auto& area : pageAreas_) area->SaveDocumentCookies();
+}
+
+void CLauncherStandardDlg::BeforeNavigate2(CWebBrowser&, const std::string& address) {
+  if (handedOver_) return;
+  const std::string marker = ToDisplayText(context_.package->GetConfig().gameheader);
+  std::optional<std::string> gameAddress = GameAddressFromNavigation(address, marker);
+  if (!gameAddress) return;
+  handedOver_ = true;
+  // Whatever the pages stored up to now (a login, say) is kept for the game
+  // page and the next run.
+  SaveAllPageCookies();
+  if (context_.setSelectedGameAddress) context_.setSelectedGameAddress(*gameAddress);
+  OnOK();
+}
+
+void CLauncherStandardDlg::DocumentComplete(CWebBrowser&, const std::string&) {
+  // All page areas show together once the first one has its first document.
+  if (++documentCompleteCount_ != 1) return;
+  for (const auto& area : pageAreas_) {
+    area->SaveDocumentCookies();
+    area->Show(true);
+  }
+}
+
+void CLauncherStandardDlg::PageAreaEvents::DocumentComplete(CWebBrowser& browser,
+                                                            const std::string&) {
+  // Cookies a page sets after its first load (a login) survive the run too.
+  if (panel->documentCompleteCount_ > 0) browser.SaveDocumentCookies();
+}
+
+void CLauncherStandardDlg::OnCommand(int id) {
+  switch (id) {
+    case kMinimiseButtonId:
+      // Started hidden, the launcher goes back to the tray instead.
+      if (startHidden_) {
+        frame_.HideWindow();
+      } else {
+        frame_.MinimizeWindow();
+      }
+      break;
+    case kCloseButtonId:
+      if (frame_.ConfirmExit(frame_.GetWindow())) OnOK();
+      break;
+    default:
+      break;
+  }
+}

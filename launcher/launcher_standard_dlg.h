@@ -1,0 +1,72 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/web_browser_ex.h"
+#include "launcher/panel_plan.h"
+#include "package/package_reader.h"
+#include "skin/skin_button.h"
+#include "skin/standard_dialog.h"
+
+class CLauncherTranslucentDlg;
+
+// What the panel needs from start-up.
+struct LauncherPanelContext {
+  PackageReader* package = nullptr;  // configuration and button pictures
+  std::string executablePath;        // the state file beside it; the update replaces it
+  // Hands the chosen game address to the application.
+  std::function<void(const std::string& address)> setSelectedGameAddress;
+};
+
+// The launcher's control layer over the frame's artwork: image buttons and
+// page areas made from the configured links. It starts the update check,
+// shows the first-run page once, shows every page area together when the
+// first one has loaded its first document, and watches the first page area's
+// navigations: one whose address carries the configured `gameheader` marker
+// becomes the game address, and the launcher closes.
+class CLauncherStandardDlg : public CStandardDialog, private IWebBrowserEvents {
+ public:
+  CLauncherStandardDlg(CLauncherTranslucentDlg& frame, LauncherPanelContext context);
+  ~CLauncherStandardDlg() override;
+
+  void SetStartHidden(bool value) { startHidden_ = value; }
+
+  // The command of a link button (202 minimise, 203 close).
+  void OnCommand(int id);
+
+  const std::vector<std::unique_ptr<CxSkinButton>>& LinkButtons() const { return linkButtons_; }
+  const std::vector<std::unique_ptr<CWebBrowserEx>>& PageAreas() const { return pageAreas_; }
+
+ protected:
+  bool OnInitDialog() override;
+
+ private:
+  // Every page area reports its completed documents here; only the first
+  // one's events decide anything beyond saving cookies.
+  struct PageAreaEvents : IWebBrowserEvents {
+    CLauncherStandardDlg* panel = nullptr;
+    void DocumentComplete(CWebBrowser& browser, const std::string& address) override;
+  };
+
+  void StartUpdateCheck();
+  bool CreateLinkButton(const PanelControl& control);
+  bool CreatePageArea(const PanelControl& control);
+  bool LoadPicture(const std::string& name, Bitmap* bitmap);
+  void SaveAllPageCookies();
+
+  // Events of the first page area.
+  void BeforeNavigate2(CWebBrowser& browser, const std::string& address) override;
+  void DocumentComplete(CWebBrowser& browser, const std::string& address) override;
+
+  CLauncherTranslucentDlg& frame_;
+  LauncherPanelContext context_;
+  bool startHidden_ = false;
+  bool handedOver_ = false;
+  int documentCompleteCount_ = 0;
+  std::vector<std::unique_ptr<CxSkinButton>> linkButtons_;
+  std::vector<std::unique_ptr<CWebBrowserEx>> pageAreas_;
+  PageAreaEvents pageAreaEvents_;
+};
