@@ -3,11 +3,11 @@
 // the launcher artwork; beside it, libpng decoding the same PNG bytes alone,
 // which is the floor the artwork decoding can reach.
 //
-//   package_bench [benchmark flags] [PACKAGE]
+//   package_bench [benchmark flags] [PACKAGE | stand-in]
 //
 // PACKAGE defaults to $LAUNCHER_BENCH_PACKAGE, then to the sample package of
-// this build. When the sample package has not been built, a stand-in of the
-// same shape is written into the build folder and measured instead.
+// this build. "stand-in", or a sample package that has not been built, writes
+// a package of the same shape into the build folder and measures that.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -26,6 +26,9 @@ namespace {
 
 constexpr const char* kConfigItem = "config/cg.txt";
 constexpr const char* kArtworkItem = "config/main1.png";
+
+// Asks for the stand-in package in place of a path.
+constexpr const char* kStandIn = "stand-in";
 
 std::string packagePath;
 std::vector<uint8_t> artworkPng;
@@ -135,8 +138,8 @@ BENCHMARK(BM_LoadImageItem)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUpPackageSteps)->Unit(benchmark::kMillisecond);
 
-// Chooses the package to measure; builds the stand-in when the default sample
-// package is missing.
+// Chooses the package to measure; builds the stand-in when asked for it or
+// when the default sample package is missing.
 bool ChoosePackage(int argc, char** argv) {
   const char* fromEnvironment = std::getenv("LAUNCHER_BENCH_PACKAGE");
   if (argc > 1) {
@@ -146,16 +149,18 @@ bool ChoosePackage(int argc, char** argv) {
   } else {
     packagePath = DEMO_PACKAGE_PATH;
     if (!Exists(packagePath)) {
-      const std::string standIn = STAND_IN_DIR "/launcher-stand-in";
-      std::fprintf(stderr, "package_bench: %s is not built; measuring a stand-in package %s\n",
-                   packagePath.c_str(), standIn.c_str());
-      mkdir(STAND_IN_DIR, 0755);
-      std::string why;
-      if (!BuildStandInPackage(TINY_EXE_PATH, standIn, &why)) {
-        std::fprintf(stderr, "package_bench: %s\n", why.c_str());
-        return false;
-      }
-      packagePath = standIn;
+      std::fprintf(stderr, "package_bench: %s is not built; measuring a stand-in\n",
+                   packagePath.c_str());
+      packagePath = kStandIn;
+    }
+  }
+  if (packagePath == kStandIn) {
+    packagePath = STAND_IN_DIR "/launcher-stand-in";
+    mkdir(STAND_IN_DIR, 0755);
+    std::string why;
+    if (!BuildStandInPackage(TINY_EXE_PATH, packagePath, &why)) {
+      std::fprintf(stderr, "package_bench: %s\n", why.c_str());
+      return false;
     }
   }
   PackageReader reader;
@@ -186,7 +191,7 @@ bool ChoosePackage(int argc, char** argv) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (argc > 2) {
-    std::fprintf(stderr, "usage: package_bench [benchmark flags] [PACKAGE]\n");
+    std::fprintf(stderr, "usage: package_bench [benchmark flags] [PACKAGE | stand-in]\n");
     return 2;
   }
   if (!ChoosePackage(argc, argv)) return 1;

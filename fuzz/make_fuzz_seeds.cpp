@@ -1,0 +1,264 @@
+// Writes the starting corpus of the fuzz targets into a folder:
+//   OUT/package_reader_fuzz/  whole package files: a small ELF or Windows image
+//                             followed by a ZIP of a configuration text and
+//                             PNGs, plus truncated and damaged variants;
+//   OUT/config_text_fuzz/     configuration texts in the dialect operators use.
+// The inputs are built here rather than committed so that they stay small and
+// always match the current package format.
+#include <png.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "package/package_writer.h"
+
+namespace {
+
+void Put(std::string* bytes, size_t offset, uint64_t value, unsigned size) {
+  if (bytes->size() < offset + size) bytes->resize(offset + size, '\0');
+  for (unsigned i = 0; i < size; ++i) (*bytes)[offset + i] = static_cast<char>(value >> (8 * i));
+}
+
+// A complete 64-bit x86 executable of 132 bytes: one loadable segment holding
+// the headers and an exit(0) system call.
+std::string TinyElf64() {
+  std::string elf;
+  Put(&elf, 0, 0x464c457f, 4);  // "\x7f" "ELF"
+  Put(&elf, 4, 2, 1);           // 64-bit
+  Put(&elf, 5, 1, 1);           // little-endian
+  Put(&elf, 6, 1, 1);           // version
+  Put(&elf, 16, 2, 2);          // executable
+  Put(&elf, 18, 0x3e, 2);       // x86-64
+  Put(&elf, 20, 1, 4);
+  Put(&elf, 24, 0x400000 + 120, 8);  // entry
+  Put(&elf, 32, 64, 8);              // program headers
+  Put(&elf, 52, 64, 2);              // header size
+  Put(&elf, 54, 56, 2);              // program header size
+  Put(&elf, 56, 1, 2);               // one program header
+  Put(&elf, 58, 64, 2);              // section header size (no sections)
+  Put(&elf, 64, 1, 4);               // PT_LOAD
+  Put(&elf, 68, 5, 4);               // read, execute
+  Put(&elf, 72, 0, 8);               // from the start of the file
+  Put(&elf, 80, 0x400000, 8);
+  Put(&elf, 88, 0x400000, 8);
+  Put(&elf, 96, 132, 8);   // file size
+  Put(&elf, 104, 132, 8);  // memory size
+  Put(&elf, 112, 0x1000, 8);
+  // mov eax, 60; xor edi, edi; syscall; padding
+  const char code[] = "\xb8\x3c\x00\x00\x00\x31\xff\x0f\x05\xcc\xcc\xcc";
+  elf.replace(120, std::string::npos, code, 12);
+  return elf;
+}
+
+// A 32-bit ELF with a section table of three entries (empty, code, and a
+// NOBITS section whose size lies beyond the file and must not count).
+std::string TinyElf32WithSections() {
+  std::string elf;
+  Put(&elf, 0, 0x464c457f, 4);
+  Put(&elf, 4, 1, 1);  // 32-bit
+  Put(&elf, 5, 1, 1);
+  Put(&elf, 6, 1, 1);
+  Put(&elf, 16, 2, 2);
+  Put(&elf, 18, 3, 2);  // i386
+  Put(&elf, 20, 1, 4);
+  Put(&elf, 24, 0x8048000 + 84, 4);
+  Put(&elf, 28, 52, 4);  // program headers
+  Put(&elf, 32, 96, 4);  // section headers
+  Put(&elf, 40, 52, 2);
+  Put(&elf, 42, 32, 2);
+  Put(&elf, 44, 1, 2);
+  Put(&elf, 46, 40, 2);
+  Put(&elf, 48, 3, 2);
+  Put(&elf, 52, 1, 4);  // PT_LOAD
+  Put(&elf, 56, 0, 4);
+  Put(&elf, 60, 0x8048000, 4);
+  Put(&elf, 64, 0x8048000, 4);
+  Put(&elf, 68, 96, 4);
+  Put(&elf, 72, 96, 4);
+  Put(&elf, 76, 5, 4);
+  Put(&elf, 80, 0x1000, 4);
+  // xor ebx, ebx; mov eax, 1; int 0x80; padding
+  const char code[] = "\x31\xdb\xb8\x01\x00\x00\x00\xcd\x80\xcc\xcc\xcc";
+  elf.replace(84, std::string::npos, code, 12);
+  elf.resize(96 + 3 * 40, '\0');
+  Put(&elf, 136 + 4, 1, 4);    // PROGBITS
+  Put(&elf, 136 + 16, 84, 4);  // offset
+  Put(&elf, 136 + 20, 12, 4);  // size
+  Put(&elf, 176 + 4, 8, 4);    // NOBITS
+  Put(&elf, 176 + 16, 96, 4);
+  Put(&elf, 176 + 20, 0x100000, 4);
+  return elf;
+}
+
+// The same with extended section numbering over entries of size 0: the count
+// comes from the first entry, a NOBITS section claiming 2^31 entries.
+std::string ZeroSectionEntrySize(std::string elf) {
+  Put(&elf, 46, 0, 2);
+  Put(&elf, 48, 0, 2);
+  Put(&elf, 96 + 4, 8, 4);
+  Put(&elf, 96 + 20, 0x80000000u, 4);
+  return elf;
+}
+
+// The head of a 32-bit Windows image whose last section ends at 0x240.
+std::string TinyPeImage() {
+  std::string pe(0x240, '\0');
+  pe[0] = 'M';
+  pe[1] = 'Z';
+  Put(&pe, 60, 0x80, 4);
+  pe.replace(0x80, 4, "PE\0\0", 4);
+  Put(&pe, 0x84, 0x14c, 2);  // i386
+  Put(&pe, 0x86, 2, 2);      // two sections
+  Put(&pe, 0x94, 224, 2);    // optional header size
+  const size_t table = 0x80 + 248;
+  pe.replace(table, 5, ".text");
+  Put(&pe, table + 16, 0x20, 4);
+  Put(&pe, table + 20, 0x200, 4);
+  pe.replace(table + 40, 5, ".rsrc");
+  Put(&pe, table + 40 + 16, 0x20, 4);
+  Put(&pe, table + 40 + 20, 0x220, 4);
+  return pe;
+}
+
+std::string Png(int width, int height, bool alpha) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+  const int channels = alpha ? 4 : 3;
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * channels);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = pixels.data() + (static_cast<size_t>(y) * width + x) * channels;
+      p[0] = static_cast<uint8_t>(40 * x);
+      p[1] = static_cast<uint8_t>(60 * y);
+      p[2] = static_cast<uint8_t>(90 + x * y);
+      if (alpha) p[3] = static_cast<uint8_t>(x == 0 || y == 0 ? 0 : 255 - 30 * x);
+    }
+  }
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+  std::string png(size, '\0');
+  if (!png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, nullptr)) {
+    return {};
+  }
+  png.resize(size);
+  return png;
+}
+
+const char kConfig[] =
+    "[global]\r\n"
+    "gameheader=client=1\r\n"
+    "linkCount=2\r\n"
+    "menuCount=1\r\n"
+    "picCount=2\r\n"
+    "gameButtonCount=1\r\n"
+    "edgeImage1=1\r\n"
+    "edgeImage8=2\r\n"
+    "title=\xd3\xce\xcf\xb7\r\n"  // GBK
+    "version=1.30\r\n"
+    "[link1]\r\nurl=http://127.0.0.1/\r\nx=10\r\ny=20\r\nwidth=30\r\nheight=40\r\ntype=7\r\n"
+    "[link2]\r\nurl=_blank\r\ntype=1\r\n"
+    "[menu1]\r\ntitle=Ve\r\ntype=4\r\nshortCut=9\r\n"
+    "[gamePic1]\r\nx=0\r\ny=0\r\nwidth=6\r\nheight=4\r\ninterval=1\r\n"
+    "[gamePic2]\r\nx=-3\r\ny=2\r\nwidth=9\r\nheight=9\r\n"
+    "[gamebutton1]\r\nx=-28\r\ny=0\r\ntype=8\r\nimage=2\r\ncolor=255\r\n";
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && ok;
+}
+
+bool Zip(const std::vector<ZipItem>& items, std::string* zip) {
+  std::string why;
+  if (MakeZip(items, zip, &why)) return true;
+  std::fprintf(stderr, "make_fuzz_seeds: %s\n", why.c_str());
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds OUT_DIR\n");
+    return 2;
+  }
+  const std::string out = argv[1];
+  const std::string packages = out + "/package_reader_fuzz/";
+  const std::string texts = out + "/config_text_fuzz/";
+  mkdir(out.c_str(), 0755);
+  mkdir(packages.c_str(), 0755);
+  mkdir(texts.c_str(), 0755);
+
+  const std::string main1 = Png(8, 5, true), style = Png(6, 4, true), logo = Png(2, 2, false);
+  if (main1.empty() || style.empty() || logo.empty()) {
+    std::fprintf(stderr, "make_fuzz_seeds: cannot encode the pictures\n");
+    return 1;
+  }
+  auto items = [&](bool deflate) {
+    return std::vector<ZipItem>{{"config/cg.txt", kConfig, deflate},
+                                {"config/main1.png", main1, deflate},
+                                {"config/style.png", style, deflate},
+                                {"config/1_n.png", logo, deflate}};
+  };
+  std::string deflated, stored, configOnly;
+  if (!Zip(items(true), &deflated) || !Zip(items(false), &stored) ||
+      !Zip({{"config/cg.txt", "[global]\nlinkCount=1\n", false}, {"config/empty.png", "", false}},
+           &configOnly)) {
+    return 1;
+  }
+
+  // Items whose data was overwritten: the directory still reads, the
+  // extraction and the pictures do not.
+  std::string damaged = stored;
+  damaged.replace(damaged.size() / 3, damaged.size() / 4, damaged.size() / 4, '\x5a');
+  const std::string elf64 = TinyElf64(), elf32 = TinyElf32WithSections(), pe = TinyPeImage();
+  struct Seed {
+    const char* name;
+    std::string bytes;
+  } seeds[] = {
+      {"elf64-deflated", elf64 + deflated},
+      {"elf64-stored", elf64 + stored},
+      {"elf32-sections-stored", elf32 + stored},
+      {"elf32-zero-section-entry-size", ZeroSectionEntrySize(elf32) + stored},
+      {"pe-deflated", pe + deflated},
+      {"pe-config-only", pe + configOnly},
+      {"elf64-signature-block", elf64 + stored + std::string(96, '\x5a')},
+      {"elf64-truncated-directory", elf64 + stored.substr(0, stored.size() - 40)},
+      {"elf64-damaged-items", elf64 + damaged},
+      {"elf64-nothing-appended", elf64},
+      {"elf64-garbage-appended", elf64 + std::string(64, '\x01')},
+  };
+  bool ok = true;
+  for (const Seed& seed : seeds) ok = WriteFile(packages + seed.name, seed.bytes) && ok;
+
+  const struct {
+    const char* name;
+    const char* text;
+  } configs[] = {
+      {"packaged", kConfig},
+      {"dialect",
+       "; comment\n# comment\n  top=1\n[ global ] trailing\nlinkCount = 3  \n"
+       "gameheader=client=1\nLINKCOUNT=2\nempty=\n=novalue\nnoequals\n"
+       "[link1\nurl=lost\n[link1]\nurl = \t\"quoted\" ; not a comment\n[LINK1]\nx=-28\n"},
+      {"bom", "\xef\xbb\xbf[global]\r\nlinkCount=1\r\n[link1]\r\nurl=<<<END\r\nEND\r\n"},
+      {"numbers",
+       "[global]\nlinkCount=+2x\nminGameWidth=99999999999\nminGameHeight=-2147483649\n"
+       "picCount=4097\nmenuCount=-1\ngameButtonCount=  7\n"},
+      {"zero-byte", "[global]\nlinkCount=1\n\0[global]\nlinkCount=0\n"},
+  };
+  for (const auto& config : configs) {
+    size_t length = std::strlen(config.text);
+    if (std::strcmp(config.name, "zero-byte") == 0) length += 1 + std::strlen(config.text + length + 1);
+    ok = WriteFile(texts + config.name, std::string(config.text, length)) && ok;
+  }
+  if (!ok) std::fprintf(stderr, "make_fuzz_seeds: cannot write into %s\n", out.c_str());
+  return ok ? 0 : 1;
+}
