@@ -12,10 +12,9 @@ namespace {
 // comes near it, and a damaged header must not exhaust memory.
 constexpr uint64_t kMaxPixels = 64u * 1024 * 1024;
 
-// Decodes into 8-bit samples in `format` (a PNG_FORMAT_* value); reports the
-// source's own format flags through `sourceFormat`.
+// Decodes into 8-bit samples in `format` (a PNG_FORMAT_* value).
 bool DecodeRaw(std::span<const uint8_t> png, png_uint_32 format, std::vector<uint8_t>* out,
-               int* width, int* height, png_uint_32* sourceFormat, std::string* why) {
+               int* width, int* height, std::string* why) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -29,7 +28,6 @@ bool DecodeRaw(std::span<const uint8_t> png, png_uint_32 format, std::vector<uin
     if (why) *why = "picture size out of range";
     return false;
   }
-  *sourceFormat = image.format;
   image.format = format;
   out->assign(PNG_IMAGE_SIZE(image), 0);
   if (!png_image_finish_read(&image, nullptr, out->data(), 0, nullptr)) {
@@ -60,9 +58,8 @@ bool DecodePngBitmap(std::span<const uint8_t> png, Bitmap* bitmap, std::string* 
 
   std::vector<uint8_t> raw;
   int width = 0, height = 0;
-  png_uint_32 ignored = 0;
   const png_uint_32 format = (alpha || wide) ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
-  if (!DecodeRaw(png, format, &raw, &width, &height, &ignored, why)) return false;
+  if (!DecodeRaw(png, format, &raw, &width, &height, why)) return false;
 
   Bitmap result;
   result.width = width;
@@ -85,20 +82,40 @@ bool DecodePngBitmap(std::span<const uint8_t> png, Bitmap* bitmap, std::string* 
 }
 
 bool DecodePngImage(std::span<const uint8_t> png, Image* image, std::string* why) {
-  std::vector<uint8_t> raw;
-  int width = 0, height = 0;
-  png_uint_32 source = 0;
-  if (!DecodeRaw(png, PNG_FORMAT_BGRA, &raw, &width, &height, &source, why)) return false;
+  // Decoded straight into the image's own words, then premultiplied in place:
+  // the artwork is large, and every extra full-size buffer costs time.
+  png_image source;
+  std::memset(&source, 0, sizeof source);
+  source.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&source, png.data(), png.size())) {
+    if (why) *why = std::string("not a PNG: ") + source.message;
+    return false;
+  }
+  if (source.width == 0 || source.height == 0 ||
+      uint64_t{source.width} * source.height > kMaxPixels) {
+    png_image_free(&source);
+    if (why) *why = "picture size out of range";
+    return false;
+  }
+  source.format = PNG_FORMAT_BGRA;
   Image result;
-  result.width = width;
-  result.height = height;
-  result.pixels.resize(static_cast<size_t>(width) * height);
-  for (size_t i = 0; i < result.pixels.size(); ++i) {
-    const uint8_t* p = raw.data() + i * 4;
+  result.width = static_cast<int>(source.width);
+  result.height = static_cast<int>(source.height);
+  result.pixels.resize(static_cast<size_t>(result.width) * result.height);
+  if (!png_image_finish_read(&source, nullptr, result.pixels.data(), 0, nullptr)) {
+    if (why) *why = std::string("damaged PNG: ") + source.message;
+    png_image_free(&source);
+    return false;
+  }
+  for (uint32_t& word : result.pixels) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(&word);
     const uint32_t a = p[3];
+    if (a == 255) {
+      word = 0xFF000000u | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+      continue;
+    }
     auto premultiply = [a](uint32_t c) { return (c * a + 127) / 255; };
-    result.pixels[i] = (a << 24) | (premultiply(p[2]) << 16) | (premultiply(p[1]) << 8) |
-                       premultiply(p[0]);
+    word = (a << 24) | (premultiply(p[2]) << 16) | (premultiply(p[1]) << 8) | premultiply(p[0]);
   }
   *image = std::move(result);
   return true;
@@ -108,6 +125,10 @@ Bitmap CutBitmap(const Bitmap& source, int x, int y, int width, int height) {
   Bitmap cut;
   cut.width = std::max(width, 0);
   cut.height = std::max(height, 0);
+  // Configured sizes can be anything; no real piece is larger than this.
+  if (uint64_t{static_cast<uint32_t>(cut.width)} * static_cast<uint32_t>(cut.height) > kMaxPixels) {
+    cut.width = cut.height = 0;
+  }
   cut.bitsPerPixel = source.bitsPerPixel;
   cut.hasAlpha = source.hasAlpha;
   const int bpp = source.BytesPerPixel();

@@ -44,6 +44,9 @@ bool PackageReader::FindItem(const std::string& name, PackageItem* item) {
   // minizip cuts long stored names to its buffer; only a whole, equal name counts.
   if (info.size_filename != name.size() || name != stored) return false;
   if (info.uncompressed_size > kMaxItemSize) return false;
+  // Deflate cannot expand data by more than about 1032 times; a directory
+  // entry claiming more is damaged and would only cost a huge zero buffer.
+  if (info.uncompressed_size > info.compressed_size * 1100 + 4096) return false;
   unz64_file_pos position;
   if (unzGetFilePos64(archive_, &position) != UNZ_OK) return false;
   item->directoryOffset = position.pos_in_zip_directory;

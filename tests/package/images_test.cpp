@@ -65,6 +65,10 @@ TEST(Images, CutCopiesPixelsUnchanged) {
   EXPECT_EQ(0, std::memcmp(edge.Pixel(0, 1), sheet.Pixel(258, 0), 4));
   EXPECT_EQ(edge.Pixel(3, 1)[3], 0);
   EXPECT_EQ(edge.Pixel(0, 0)[3], 0);
+  // Sizes no sprite sheet has give an empty piece, not a huge allocation.
+  Bitmap huge = CutBitmap(sheet, 0, 0, 2000000000, 2000000000);
+  EXPECT_EQ(huge.width, 0);
+  EXPECT_TRUE(huge.bits.empty());
 }
 
 TEST(Images, PackageLoadersReportMissingAndUndecodableItems) {

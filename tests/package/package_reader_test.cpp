@@ -113,6 +113,21 @@ TEST(PackageReader, DamagedItemYieldsZeroFilledRest) {
   EXPECT_NE(std::string(bytes->begin(), bytes->end()), data);
 }
 
+TEST(PackageReader, ImpossibleItemSizesAreNotFound) {
+  TempDir dir;
+  std::string zip, why;
+  ASSERT_TRUE(MakeZip({{"config/cg.txt", std::string(100, 'x')}}, &zip, &why));
+  // The central directory entry claims 100 MB for 100 bytes of data.
+  const size_t entry = zip.find("PK\x01\x02");
+  ASSERT_NE(entry, std::string::npos);
+  const uint32_t claimed = 100u << 20;
+  for (int i = 0; i < 4; ++i) zip[entry + 24 + i] = static_cast<char>(claimed >> (8 * i));
+  PackageReader reader;
+  ASSERT_TRUE(reader.Open(BuildRawPackage(dir, zip), nullptr));
+  PackageItem item;
+  EXPECT_FALSE(reader.FindItem("config/cg.txt", &item));
+}
+
 // A Windows image: NT headers at 0x80, `sections` sections, the last one's raw
 // data ending at `end`.
 std::string MakePeImage(uint16_t sections, uint32_t rawPointer, uint32_t rawSize) {
