@@ -1,13 +1,12 @@
 #include "stand_in_package.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "package/images.h"
 #include "package/package_writer.h"
 
 namespace {
@@ -15,13 +14,7 @@ namespace {
 // Pixels are B, G, R, A, straight alpha.
 using Paint = void (*)(int x, int y, int width, int height, uint8_t* pixel);
 
-bool EncodePng(int width, int height, bool alpha, Paint paint, std::string* png) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+bool PaintPng(int width, int height, bool alpha, Paint paint, std::string* png) {
   const int channels = alpha ? 4 : 3;
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * channels);
   for (int y = 0; y < height; ++y) {
@@ -31,16 +24,7 @@ bool EncodePng(int width, int height, bool alpha, Paint paint, std::string* png)
       std::memcpy(pixels.data() + (static_cast<size_t>(y) * width + x) * channels, pixel, channels);
     }
   }
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) {
-    return false;
-  }
-  png->assign(size, '\0');
-  if (!png_image_write_to_memory(&image, png->data(), &size, 0, pixels.data(), 0, nullptr)) {
-    return false;
-  }
-  png->resize(size);
-  return true;
+  return EncodePng(width, height, alpha, pixels, png);
 }
 
 uint8_t Clamp(double value) { return static_cast<uint8_t>(std::clamp(value, 0.0, 255.0)); }
@@ -133,10 +117,10 @@ const char kConfigText[] =
 bool BuildStandInPackage(const std::string& executable, const std::string& outPath,
                          std::string* why) {
   std::string artwork, sprites, logo, face;
-  if (!EncodePng(1448, 836, true, PaintArtwork, &artwork) ||
-      !EncodePng(260, 120, true, PaintSprites, &sprites) ||
-      !EncodePng(16, 16, false, PaintFace, &logo) ||
-      !EncodePng(64, 24, false, PaintFace, &face)) {
+  if (!PaintPng(1448, 836, true, PaintArtwork, &artwork) ||
+      !PaintPng(260, 120, true, PaintSprites, &sprites) ||
+      !PaintPng(16, 16, false, PaintFace, &logo) ||
+      !PaintPng(64, 24, false, PaintFace, &face)) {
     if (why) *why = "cannot encode the stand-in pictures";
     return false;
   }

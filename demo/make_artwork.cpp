@@ -6,7 +6,6 @@
 // Usage: demo-artwork CG_TXT OUT_DIR
 
 #include <cairo.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdint>
@@ -19,6 +18,7 @@
 
 #include "package/ini_document.h"
 #include "package/launcher_config.h"
+#include "package/images.h"
 #include "package/package_writer.h"
 
 namespace {
@@ -140,28 +140,17 @@ bool WritePng(cairo_surface_t* surface, const std::string& path, bool alpha) {
         b = (b * 255 + a / 2) / a;
       }
       uint8_t* out = pixels.data() + (static_cast<size_t>(y) * width + x) * channels;
-      out[0] = static_cast<uint8_t>(r);
+      out[0] = static_cast<uint8_t>(b);
       out[1] = static_cast<uint8_t>(g);
-      out[2] = static_cast<uint8_t>(b);
+      out[2] = static_cast<uint8_t>(r);
       if (alpha) out[3] = static_cast<uint8_t>(a);
     }
   }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) {
+  std::string bytes, why;
+  if (!EncodePng(width, height, alpha, pixels, &bytes)) {
+    std::fprintf(stderr, "demo-artwork: cannot encode %s\n", path.c_str());
     return false;
   }
-  std::string bytes(size, '\0');
-  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr)) {
-    return false;
-  }
-  bytes.resize(size);
-  std::string why;
   if (!WriteFileAtomically(path, bytes, 0644, &why)) {
     std::fprintf(stderr, "demo-artwork: %s\n", why.c_str());
     return false;

@@ -5,7 +5,6 @@
 //   OUT/config_text_fuzz/     configuration texts in the dialect operators use.
 // The inputs are built here rather than committed so that they stay small and
 // always match the current package format.
-#include <png.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "package/images.h"
 #include "package/package_writer.h"
 
 namespace {
@@ -124,12 +124,6 @@ std::string TinyPeImage() {
 }
 
 std::string Png(int width, int height, bool alpha) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
   const int channels = alpha ? 4 : 3;
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * channels);
   for (int y = 0; y < height; ++y) {
@@ -141,14 +135,8 @@ std::string Png(int width, int height, bool alpha) {
       if (alpha) p[3] = static_cast<uint8_t>(x == 0 || y == 0 ? 0 : 255 - 30 * x);
     }
   }
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-  std::string png(size, '\0');
-  if (!png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, nullptr)) {
-    return {};
-  }
-  png.resize(size);
-  return png;
+  std::string png;
+  return EncodePng(width, height, alpha, pixels, &png) ? png : std::string();
 }
 
 const char kConfig[] =

@@ -121,6 +121,31 @@ bool DecodePngImage(std::span<const uint8_t> png, Image* image, std::string* why
   return true;
 }
 
+bool EncodePng(int width, int height, bool alpha, const std::vector<uint8_t>& pixels,
+               std::string* png) {
+  const size_t channels = alpha ? 4 : 3;
+  if (width <= 0 || height <= 0 ||
+      pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * channels) {
+    return false;
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) {
+    return false;
+  }
+  png->assign(size, '\0');
+  if (!png_image_write_to_memory(&image, png->data(), &size, 0, pixels.data(), 0, nullptr)) {
+    return false;
+  }
+  png->resize(size);
+  return true;
+}
+
 Bitmap CutBitmap(const Bitmap& source, int x, int y, int width, int height) {
   Bitmap cut;
   cut.width = std::max(width, 0);

@@ -38,6 +38,12 @@ struct Image {
 bool DecodePngBitmap(std::span<const uint8_t> png, Bitmap* bitmap, std::string* why);
 bool DecodePngImage(std::span<const uint8_t> png, Image* image, std::string* why);
 
+// Encodes width x height pixels stored B, G, R and, when `alpha`, A (straight),
+// rows top-down without padding, as PNG bytes (RGBA or RGB). Used to make
+// package pictures: the sample artwork, test and benchmark fixtures.
+bool EncodePng(int width, int height, bool alpha, const std::vector<uint8_t>& pixels,
+               std::string* png);
+
 // A width x height bitmap of `source`'s format holding the rectangle at (x, y),
 // copied unchanged (alpha included). Parts of the rectangle outside `source`
 // come out as zero bytes.

@@ -1,6 +1,7 @@
 #include "test_package.h"
 
-#include <png.h>
+#include "package/images.h"
+
 #include <stdlib.h>
 
 #include <cstring>
@@ -42,12 +43,6 @@ std::string BuildTestPackage(const TempDir& dir, const std::vector<ZipItem>& ite
 }
 
 std::string MakeTestPng(int width, int height, bool alpha) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
   const int channels = alpha ? 4 : 3;
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * channels);
   for (int y = 0; y < height; ++y) {
@@ -59,13 +54,10 @@ std::string MakeTestPng(int width, int height, bool alpha) {
       if (alpha) p[3] = static_cast<uint8_t>(255 - x);
     }
   }
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-  std::string png(size, '\0');
-  if (!png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, nullptr)) {
+  std::string png;
+  if (!EncodePng(width, height, alpha, pixels, &png)) {
     throw std::runtime_error("cannot encode a test PNG");
   }
-  png.resize(size);
   return png;
 }
 
