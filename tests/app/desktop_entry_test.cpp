@@ -32,16 +32,7 @@ const char* const kNastyPaths[] = {
     "/tmp/=equals/[group]/x",
 };
 
-std::string ReadText(const std::string& path) {
-  std::string bytes, why;
-  EXPECT_TRUE(ReadFileBytes(path, &bytes, &why)) << why;
-  return bytes;
-}
 
-void WriteText(const std::string& path, const std::string& text) {
-  std::string why;
-  ASSERT_TRUE(WriteFileAtomically(path, text, 0644, &why)) << why;
-}
 
 std::string EntryText(const std::string& exec) {
   return "[Desktop Entry]\nType=Application\nName=x\nExec=" + exec + "\n";

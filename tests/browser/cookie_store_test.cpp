@@ -32,16 +32,7 @@ std::vector<std::string> Names(const std::vector<StoredCookie>& cookies) {
   return names;
 }
 
-std::string ReadText(const std::string& path) {
-  std::string bytes, why;
-  EXPECT_TRUE(ReadFileBytes(path, &bytes, &why)) << why;
-  return bytes;
-}
 
-void WriteText(const std::string& path, const std::string& text) {
-  std::string why;
-  ASSERT_TRUE(WriteFileAtomically(path, text, 0600, &why)) << why;
-}
 
 TEST(CookieAddress, KeepsSchemeHostAndPath) {
   const struct {
@@ -163,7 +154,7 @@ TEST(CookieStore, SessionAndPersistentCookiesSurviveTheFileRoundTrip) {
   // An expired line in the file, as a later run would find it.
   std::string text = ReadText(path);
   text += FormatCookieFile({expired}).substr(text.find('\n') + 1);
-  WriteText(path, text);
+  WriteText(path, text, 0600);
 
   CookieStore again(path);
   std::string why;
@@ -205,7 +196,7 @@ TEST(CookieStore, DamagedFileIsCopiedAsideAndWhatCanBeReadIsKept) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string path = dir.File("cookies.txt");
-    WriteText(path, c.text);
+    WriteText(path, c.text, 0600);
     CookieStore store(path);
     std::string why;
     ASSERT_TRUE(store.Load(kNow, &why)) << why;

@@ -8,11 +8,6 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-  std::string text;
-  ReadFileBytes(path, &text, nullptr);
-  return text;
-}
 
 TEST(LocalStateFile, FirstRunIsRememberedBesideTheExecutable) {
   TempDir dir;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/desktop.h"
+#include "package/package_writer.h"
 #include "support/gtk_test_display.h"
 #include "support/test_package.h"
 
@@ -29,17 +30,18 @@ class GtkDesktopTest : public testing::Test {
   std::unique_ptr<Desktop> desktop_;
 };
 
+// What a file holds so far; "" while it does not exist.
+std::string ReadIfPresent(const std::string& path) {
+  std::string text;
+  ReadFileBytes(path, &text, nullptr);
+  return text;
+}
+
 bool FileExists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 TEST_F(GtkDesktopTest, WorkAreaIsTheWholeScreenWithoutPanels) {
   ScreenRect work = desktop_->WorkArea();
@@ -76,7 +78,7 @@ TEST_F(GtkDesktopTest, StartProcessRunsADetachedProgram) {
   std::string why;
   ASSERT_TRUE(desktop_->StartProcess({"/bin/sh", "-c", "echo \"$0\" > " + marker, "arg 1"}, &why))
       << why;
-  ASSERT_TRUE(PumpUntil([&] { return ReadText(marker) == "arg 1\n"; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return ReadIfPresent(marker) == "arg 1\n"; }, 10000));
 
   EXPECT_FALSE(desktop_->StartProcess({dir.File("missing")}, &why));
   EXPECT_FALSE(why.empty());
@@ -104,8 +106,8 @@ TEST_F(GtkDesktopTest, OpenAddressStartsTheDefaultHandlerForItsScheme) {
 
   const std::string address = "launcherprobe://host/path?a=1&b=2";
   ASSERT_TRUE(desktop_->OpenAddress(address));
-  EXPECT_TRUE(PumpUntil([&] { return ReadText(received) == address; }, 10000))
-      << ReadText(received);
+  EXPECT_TRUE(PumpUntil([&] { return ReadIfPresent(received) == address; }, 10000))
+      << ReadIfPresent(received);
   EXPECT_FALSE(desktop_->OpenAddress(""));
 }
 

@@ -1,4 +1,5 @@
 #include "background_process.h"
+#include "run_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -49,14 +50,7 @@ std::unique_ptr<BackgroundProcess> BackgroundProcess::Start(
     // Its own process group, so that a terminal's signals meant for the test
     // runner do not reach it first.
     setpgid(0, 0);
-    for (const std::string& entry : environment) {
-      size_t eq = entry.find('=');
-      if (eq == std::string::npos) {
-        unsetenv(entry.c_str());
-      } else {
-        setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
-      }
-    }
+    ApplyEnvironment(environment);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args[0] = const_cast<char*>(program.c_str());

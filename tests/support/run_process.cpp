@@ -10,6 +10,17 @@
 
 #include <cstring>
 
+void ApplyEnvironment(const std::vector<std::string>& environment) {
+  for (const std::string& entry : environment) {
+    size_t eq = entry.find('=');
+    if (eq == std::string::npos) {
+      unsetenv(entry.c_str());
+    } else {
+      setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+    }
+  }
+}
+
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::vector<std::string>& environment, int timeoutSeconds) {
   ProcessResult result;
@@ -19,14 +30,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
   if (pid == 0) {
     dup2(out[1], 1);
     dup2(err[1], 2);
-    for (const std::string& entry : environment) {
-      size_t eq = entry.find('=');
-      if (eq == std::string::npos) {
-        unsetenv(entry.c_str());
-      } else {
-        setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
-      }
-    }
+    ApplyEnvironment(environment);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

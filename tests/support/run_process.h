@@ -10,6 +10,10 @@ struct ProcessResult {
   std::string err;
 };
 
+// Applies environment changes ("NAME=value", or "NAME" alone to remove it) to
+// this process; for children between fork and exec.
+void ApplyEnvironment(const std::vector<std::string>& environment);
+
 // `environment` entries ("NAME=value", or "NAME" alone to remove it) change
 // the inherited environment. Kills the program after `timeoutSeconds`.
 ProcessResult RunProcess(const std::vector<std::string>& argv,

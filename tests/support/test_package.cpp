@@ -2,6 +2,8 @@
 
 #include "package/images.h"
 
+#include <gtest/gtest.h>
+
 #include <stdlib.h>
 
 #include <cstring>
@@ -17,6 +19,17 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ReadText(const std::string& path) {
+  std::string bytes, why;
+  EXPECT_TRUE(ReadFileBytes(path, &bytes, &why)) << why;
+  return bytes;
+}
+
+void WriteText(const std::string& path, const std::string& text, unsigned mode) {
+  std::string why;
+  EXPECT_TRUE(WriteFileAtomically(path, text, mode, &why)) << why;
 }
 
 std::string TinyExecutablePath() { return TINY_EXE_PATH; }

@@ -21,6 +21,10 @@ class TempDir {
   std::string path_;
 };
 
+// Whole files as text; a failure fails the test (reading gives "").
+std::string ReadText(const std::string& path);
+void WriteText(const std::string& path, const std::string& text, unsigned mode = 0644);
+
 // The small ELF executable built for the tests.
 std::string TinyExecutablePath();
 
