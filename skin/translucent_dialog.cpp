@@ -65,7 +65,15 @@ bool CTranslucentDialog::Create() {
   window_ = GObjectPtr<GtkWidget>::Ref(window);
   gtk_window_set_title(GTK_WINDOW(window), windowText.c_str());
   gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
-  gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+  // The window is the artwork's size whatever its controls ask for. A window
+  // made non-resizable would follow its content's natural size, and a web
+  // view's natural size is its page's, so a page area could grow the window
+  // beyond the artwork; equal minimum and maximum sizes pin it instead.
+  GdkGeometry artworkSize{};
+  artworkSize.min_width = artworkSize.max_width = width;
+  artworkSize.min_height = artworkSize.max_height = height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &artworkSize,
+                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
   gtk_widget_set_app_paintable(window, TRUE);
   GdkScreen* screen = gtk_widget_get_screen(window);
   // An RGBA visual lets a compositor blend the artwork's soft edges; one is

@@ -169,6 +169,46 @@ TEST_F(TranslucentWindowTest, CentresInTheWorkAreaAtTheArtworkSize) {
   EXPECT_EQ(dialog.initCount, 1);
 }
 
+// A control that would be wider than the artwork if given its natural size,
+// as a web view is whose page is larger than its place: an ellipsized label.
+class WideControlDialog : public CTranslucentDialog {
+ public:
+  explicit WideControlDialog(Desktop& desktop) : CTranslucentDialog(MakeArtwork(), desktop) {}
+
+ protected:
+  class Panel : public CStandardDialog {
+   public:
+    using CStandardDialog::CStandardDialog;
+    bool OnInitDialog() override {
+      GtkWidget* label = gtk_label_new(std::string(600, 'W').c_str());
+      gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+      gtk_widget_set_size_request(label, 40, 20);
+      gtk_fixed_put(GetLayer(), label, 40, 40);
+      gtk_widget_show(label);
+      return true;
+    }
+  };
+  std::unique_ptr<CStandardDialog> CreateStandardDialog() override {
+    return std::make_unique<Panel>(this);
+  }
+  void OnTranslucentInit() override {}
+};
+
+TEST_F(TranslucentWindowTest, StaysTheArtworkSizeWhateverItsControlsAsk) {
+  WideControlDialog dialog(*desktop_);
+  WindowGeometry where;
+  RunModalScript(dialog, [&] {
+    ASSERT_TRUE(PumpUntil(
+        [&] { return dialog.GetWindow() && gtk_widget_get_mapped(GTK_WIDGET(dialog.GetWindow())); },
+        5000));
+    PumpFor(400);
+    where = session_->Geometry(
+        gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(dialog.GetWindow()))));
+  });
+  EXPECT_EQ(where.width, kWidth);
+  EXPECT_EQ(where.height, kHeight);
+}
+
 TEST_F(TranslucentWindowTest, ShowsTheArtworkOutlineWithAndWithoutACompositor) {
   TestDialog dialog(*desktop_, links_);
   const int left = (1920 - kWidth) / 2, top = (1080 - kHeight) / 2;

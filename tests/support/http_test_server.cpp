@@ -36,6 +36,22 @@ bool SendAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+// The Content-Type of a served file, from its extension.
+std::string ContentTypeOf(const std::string& path) {
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {".html", "text/html; charset=utf-8"}, {".css", "text/css"},
+      {".js", "text/javascript"},            {".png", "image/png"},
+      {".txt", "text/plain"},                {".json", "application/json"},
+  };
+  for (const auto& [extension, type] : kTypes) {
+    const std::string e = extension;
+    if (path.size() >= e.size() && path.compare(path.size() - e.size(), e.size(), e) == 0) {
+      return type;
+    }
+  }
+  return "application/octet-stream";
+}
+
 // Sends `size` bytes of the file `in` from `offset`.
 bool SendFileRange(int fd, int in, off_t offset, size_t size) {
   while (size > 0) {
@@ -67,7 +83,11 @@ HttpTestServer::HttpTestServer() {
 }
 
 HttpTestServer::~HttpTestServer() {
-  stopping_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  released_.notify_all();
   acceptThread_.join();
   close(listenFd_);
   std::vector<std::thread> connections;
@@ -104,6 +124,46 @@ void HttpTestServer::Redirect(const std::string& from, const std::string& to, in
 void HttpTestServer::RemoveRoute(const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   routes_.erase(path);
+}
+
+void HttpTestServer::ServeFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  folder_ = folder;
+}
+
+void HttpTestServer::Hold(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  held_.insert(path);
+}
+
+void HttpTestServer::Release(const std::string& path) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_.erase(path);
+  }
+  released_.notify_all();
+}
+
+void HttpTestServer::WaitWhileHeld(const std::string& path) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  released_.wait(lock, [&] { return stopping_ || held_.count(path) == 0; });
+}
+
+HttpTestRoute HttpTestServer::FindRoute(const std::string& path) const {
+  HttpTestRoute route;
+  auto found = routes_.find(path);
+  if (found != routes_.end()) return found->second;
+  const std::string file = path.substr(0, path.find('?'));
+  struct stat info {};
+  if (!folder_.empty() && file.find("..") == std::string::npos && file[0] == '/' &&
+      stat((folder_ + file).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    route.bodyFile = folder_ + file;
+    route.contentType = ContentTypeOf(file);
+    return route;
+  }
+  route.status = 404;
+  route.body = "not found\n";
+  return route;
 }
 
 std::vector<std::string> HttpTestServer::Requests() const {
@@ -164,13 +224,12 @@ void HttpTestServer::Serve(int fd) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(path);
-    auto found = routes_.find(path);
-    if (found != routes_.end()) {
-      route = found->second;
-    } else {
-      route.status = 404;
-      route.body = "not found\n";
-    }
+  }
+  WaitWhileHeld(path.substr(0, path.find('?')));
+  if (stopping_) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    route = FindRoute(path);
   }
 
   int file = -1;
@@ -188,6 +247,7 @@ void HttpTestServer::Serve(int fd) {
                          Reason(route.status) + "\r\nContent-Length: " + std::to_string(size) +
                          "\r\nConnection: close\r\n";
   if (!route.location.empty()) response += "Location: " + route.location + "\r\n";
+  if (!route.contentType.empty()) response += "Content-Type: " + route.contentType + "\r\n";
   response += "\r\n";
 
   const bool partial = route.behaviour != HttpTestRoute::Behaviour::kWhole;

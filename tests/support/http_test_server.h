@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,14 +20,16 @@ struct HttpTestRoute {
   std::string body;
   std::string bodyFile;  // when set, the body is this file's content
   std::string location;  // a Location header, for redirects
+  std::string contentType;  // a Content-Type header when set
   Behaviour behaviour = Behaviour::kWhole;
   size_t sendBefore = 0;
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 at a free port, for tests and
-// measurements. It answers GET requests from a table of routes (404 for any
-// other path), one thread per connection, and closes every connection after
-// one answer. It stops, ending stalled answers, when destroyed.
+// measurements. It answers GET requests from a table of routes, then from the
+// files of a folder when one is served (404 for any other path), one thread
+// per connection, and closes every connection after one answer. It stops,
+// ending stalled and held answers, when destroyed.
 class HttpTestServer {
  public:
   HttpTestServer();
@@ -42,6 +45,14 @@ class HttpTestServer {
   void SetBody(const std::string& path, const std::string& body, int status = 200);
   void Redirect(const std::string& from, const std::string& to, int status = 302);
   void RemoveRoute(const std::string& path);
+  // Paths without a route are answered from the file at `folder` + path (the
+  // query left out), with a Content-Type for the usual web file types.
+  void ServeFolder(const std::string& folder);
+
+  // Requests for `path` (the query left out) are recorded at once but answered
+  // only after Release, so that a test can look at a client waiting for them.
+  void Hold(const std::string& path);
+  void Release(const std::string& path);
 
   // The paths requested so far, in order.
   std::vector<std::string> Requests() const;
@@ -52,6 +63,10 @@ class HttpTestServer {
   void Serve(int fd);
   // Waits until the peer closes `fd` or the server stops.
   void Stall(int fd);
+  // Waits while `path` is held and the server runs.
+  void WaitWhileHeld(const std::string& path);
+  // The route for `path` from the table or the served folder.
+  HttpTestRoute FindRoute(const std::string& path) const;
 
   int listenFd_ = -1;
   int port_ = 0;
@@ -59,6 +74,9 @@ class HttpTestServer {
   std::thread acceptThread_;
   mutable std::mutex mutex_;
   std::map<std::string, HttpTestRoute> routes_;
+  std::string folder_;
+  std::set<std::string> held_;
+  std::condition_variable released_;
   std::vector<std::string> requests_;
   std::vector<std::thread> connections_;
 };
