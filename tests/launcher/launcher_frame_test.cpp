@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include "launcher/launcher_translucent_dlg.h"
+#include "support/modal_run.h"
 #include "support/fake_desktop.h"
 #include "support/gtk_test_display.h"
 
@@ -17,22 +18,6 @@ Image Artwork() {
   return image;
 }
 
-// Runs `script` inside the frame's modal run, on the UI thread.
-DialogResult RunModalScript(CTranslucentDialog& dialog, std::function<void()> script) {
-  struct Run {
-    CTranslucentDialog* dialog;
-    std::function<void()> script;
-  } run{&dialog, std::move(script)};
-  g_idle_add(
-      [](gpointer data) {
-        auto* r = static_cast<Run*>(data);
-        r->script();
-        r->dialog->EndDialog(DialogResult::kNone);
-        return G_SOURCE_REMOVE;
-      },
-      &run);
-  return dialog.DoModal();
-}
 
 class PanelProbe : public CStandardDialog {
  public:

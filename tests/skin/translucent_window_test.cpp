@@ -12,6 +12,7 @@
 #include "skin/skin_button.h"
 #include "skin/standard_dialog.h"
 #include "skin/translucent_dialog.h"
+#include "support/modal_run.h"
 #include "support/fake_desktop.h"
 #include "support/gtk_test_display.h"
 
@@ -100,23 +101,6 @@ class TestDialog : public CTranslucentDialog {
   FakeDesktop& links_;
 };
 
-// Runs `script` inside the dialog's modal run, on the UI thread; the run ends
-// when the script returns, if the script did not end it.
-DialogResult RunModalScript(CTranslucentDialog& dialog, std::function<void()> script) {
-  struct Run {
-    CTranslucentDialog* dialog;
-    std::function<void()> script;
-  } run{&dialog, std::move(script)};
-  g_idle_add(
-      [](gpointer data) {
-        auto* r = static_cast<Run*>(data);
-        r->script();
-        r->dialog->EndDialog(DialogResult::kNone);
-        return G_SOURCE_REMOVE;
-      },
-      &run);
-  return dialog.DoModal();
-}
 
 class TranslucentWindowTest : public testing::Test {
  protected:
