@@ -274,6 +274,12 @@ TEST_F(TranslucentWindowTest, OkOrCancelOfTheControlLayerEndsThePair) {
 
 class SkinButtonTest : public TranslucentWindowTest {
  protected:
+  void SetUp() override {
+    TranslucentWindowTest::SetUp();
+    // The X server is shared by the tests of this process: a pointer left over
+    // the button by an earlier test would show its hover face.
+    Click({"mousemove", "0", "0"});
+  }
   int left_ = (1920 - kWidth) / 2, top_ = (1080 - kHeight) / 2;
   std::string X(int dx) { return std::to_string(left_ + kButtonRect.x + dx); }
   std::string Y(int dy) { return std::to_string(top_ + kButtonRect.y + dy); }
