@@ -46,17 +46,25 @@ bool IsCurrentDirectory(const std::string& folder) {
   return here.st_dev == there.st_dev && here.st_ino == there.st_ino;
 }
 
+// The lines of `text`, split at LF (a CR before it stays in the line).
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t lineStart = 0;
+  while (lineStart < text.size()) {
+    size_t lineEnd = text.find('\n', lineStart);
+    if (lineEnd == std::string::npos) lineEnd = text.size();
+    lines.push_back(text.substr(lineStart, lineEnd - lineStart));
+    lineStart = lineEnd + 1;
+  }
+  return lines;
+}
+
 // The value of XDG_DESKTOP_DIR in a user-dirs.dirs text: the last assignment
 // of the form "$HOME/..." or "/...", in double quotes, as the shell reads it.
 std::string DesktopFolderFromUserDirs(const std::string& text, const std::string& home) {
   static const std::string kKey = "XDG_DESKTOP_DIR=";
   std::string found;
-  size_t lineStart = 0;
-  while (lineStart < text.size()) {
-    size_t lineEnd = text.find('\n', lineStart);
-    if (lineEnd == std::string::npos) lineEnd = text.size();
-    std::string line = text.substr(lineStart, lineEnd - lineStart);
-    lineStart = lineEnd + 1;
+  for (std::string line : SplitLines(text)) {
     size_t at = line.find_first_not_of(" \t");
     if (at == std::string::npos || line.compare(at, kKey.size(), kKey) != 0) continue;
     at += kKey.size();
@@ -146,12 +154,7 @@ std::string UnescapeStringValue(const std::string& text) {
 // The Exec value of the [Desktop Entry] group, as written in the file.
 bool FindExecValue(const std::string& text, std::string* value) {
   bool inMainGroup = false;
-  size_t lineStart = 0;
-  while (lineStart < text.size()) {
-    size_t lineEnd = text.find('\n', lineStart);
-    if (lineEnd == std::string::npos) lineEnd = text.size();
-    std::string line = text.substr(lineStart, lineEnd - lineStart);
-    lineStart = lineEnd + 1;
+  for (std::string line : SplitLines(text)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     if (line[0] == '[') {

@@ -10,25 +10,14 @@
 
 #include "platform/desktop.h"
 #include "package/package_writer.h"
+#include "support/gtk_desktop_fixture.h"
 #include "support/gtk_test_display.h"
 #include "support/test_package.h"
 
 namespace {
 
 // The GTK desktop on this test's private X server.
-class GtkDesktopTest : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string why;
-    session_ = GtkTestDisplay(&why);
-    ASSERT_NE(session_, nullptr) << why;
-    desktop_ = StartGtkDesktop(nullptr, nullptr, &why);
-    ASSERT_NE(desktop_, nullptr) << why;
-  }
-
-  XvfbSession* session_ = nullptr;
-  std::unique_ptr<Desktop> desktop_;
-};
+class GtkDesktopTest : public GtkDesktopFixture {};
 
 // What a file holds so far; "" while it does not exist.
 std::string ReadIfPresent(const std::string& path) {

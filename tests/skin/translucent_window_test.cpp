@@ -12,6 +12,7 @@
 #include "skin/skin_button.h"
 #include "skin/standard_dialog.h"
 #include "skin/translucent_dialog.h"
+#include "support/gtk_desktop_fixture.h"
 #include "support/modal_run.h"
 #include "support/fake_desktop.h"
 #include "support/gtk_test_display.h"
@@ -102,15 +103,8 @@ class TestDialog : public CTranslucentDialog {
 };
 
 
-class TranslucentWindowTest : public testing::Test {
+class TranslucentWindowTest : public GtkDesktopFixture {
  protected:
-  void SetUp() override {
-    std::string why;
-    session_ = GtkTestDisplay(&why);
-    ASSERT_NE(session_, nullptr) << why;
-    desktop_ = StartGtkDesktop(nullptr, nullptr, &why);
-    ASSERT_NE(desktop_, nullptr) << why;
-  }
 
   // Waits until the dialog's window is on the screen and drawn.
   unsigned long WaitShown(TestDialog& dialog) {
@@ -136,8 +130,6 @@ class TranslucentWindowTest : public testing::Test {
     PumpFor(200);
   }
 
-  XvfbSession* session_ = nullptr;
-  std::unique_ptr<Desktop> desktop_;
   FakeDesktop links_;
 };
 
