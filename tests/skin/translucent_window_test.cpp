@@ -105,7 +105,6 @@ class TestDialog : public CTranslucentDialog {
 
 class TranslucentWindowTest : public GtkDesktopFixture {
  protected:
-
   // Waits until the dialog's window is on the screen and drawn.
   unsigned long WaitShown(TestDialog& dialog) {
     EXPECT_TRUE(PumpUntil(
