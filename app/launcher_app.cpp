@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/desktop_entry.h"
+#include "game/script_call.h"
 #include "launcher/launcher_standard_dlg.h"
 #include "launcher/launcher_translucent_dlg.h"
 #include "package/messages.h"
@@ -70,9 +71,10 @@ void LauncherApp::RunWindows() {
     return;
   }
   const LauncherConfig& config = package_.GetConfig();
+  iconPng_ = ChooseAppIcon(package_.ReadItem("config/icon.png"));
   if (config.firstUrl.size() > 2) {
-    std::printf("launcher: start-up complete; the game window opens %s\n",
-                config.firstUrl.c_str());
+    // The configured start page: no launcher, and the switches do nothing.
+    RunGameWindow(config.firstUrl);
     return;
   }
   std::printf("launcher: start-up complete; the launcher window shows %dx%d artwork\n",
@@ -82,7 +84,7 @@ void LauncherApp::RunWindows() {
   context.desktop = desktop_.get();
   context.config = &config;
   context.executablePath = executablePath_;
-  context.iconPng = ChooseAppIcon(package_.ReadItem("config/icon.png"));
+  context.iconPng = iconPng_;
   context.createPanel = [this](CLauncherTranslucentDlg& frame) {
     LauncherPanelContext panelContext;
     panelContext.package = &package_;
@@ -94,13 +96,37 @@ void LauncherApp::RunWindows() {
     panel->SetStartHidden(frame.GetStartHidden());
     return std::unique_ptr<CStandardDialog>(std::move(panel));
   };
-  CLauncherTranslucentDlg launcherWindow(std::move(launcherImage_), std::move(context));
-  launcherWindow.SetTipSwitch(switches_.tipSwitch);
-  launcherWindow.SetStartHidden(switches_.autorunSwitch);
-  launcherWindow.DoModal();
-  if (!selectedGameAddress_.empty()) {
-    std::printf("launcher: the game window opens %s\n", selectedGameAddress_.c_str());
+  {
+    CLauncherTranslucentDlg launcherWindow(std::move(launcherImage_), std::move(context));
+    launcherWindow.SetTipSwitch(switches_.tipSwitch);
+    launcherWindow.SetStartHidden(switches_.autorunSwitch);
+    launcherWindow.DoModal();
   }
+  if (selectedGameAddress_.empty()) return;
+  // The address comes from a page: only a web address is opened.
+  if (!IsWebAddress(selectedGameAddress_)) {
+    std::fprintf(stderr, "launcher: the launcher page chose a game address that is not http or "
+                         "https; it is not opened: %s\n",
+                 selectedGameAddress_.c_str());
+    return;
+  }
+  RunGameWindow(selectedGameAddress_);
+}
+
+void LauncherApp::RunGameWindow(const std::string& address) {
+  std::printf("launcher: the game window opens %s\n", address.c_str());
+  std::fflush(stdout);
+  GameDialogContext context;
+  context.desktop = desktop_.get();
+  context.package = &package_;
+  context.executablePath = executablePath_;
+  context.iconPng = iconPng_;
+  context.currentGameWindow = [this] { return gameWindow_; };
+  CGameDialog gameWindow(std::move(context));
+  gameWindow.SetGameAddress(address);
+  gameWindow_ = &gameWindow;
+  gameWindow.DoModal();
+  gameWindow_ = nullptr;
 }
 
 int LauncherApp::ExitInstance() { return exitStatus_; }

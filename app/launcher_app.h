@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "game/game_dialog.h"
 #include "package/images.h"
 #include "package/package_reader.h"
 #include "platform/desktop.h"
@@ -26,6 +27,8 @@ class LauncherApp {
   const std::string& SelectedGameAddress() const { return selectedGameAddress_; }
 
   PackageReader& GetPackage() { return package_; }
+  // The game window running now, or null.
+  CGameDialog* GameWindow() const { return gameWindow_; }
   const CommandLineSwitches& Switches() const { return switches_; }
   Desktop* GetDesktop() { return desktop_.get(); }
 
@@ -36,6 +39,7 @@ class LauncherApp {
   // display and a message exist) and always writes it to stderr.
   void ReportStartupFailure(const Failure& failure);
   void RunWindows();
+  void RunGameWindow(const std::string& address);
 
   int argc_;
   char** argv_;
@@ -46,5 +50,7 @@ class LauncherApp {
   PackageReader package_;
   Image launcherImage_;
   std::string selectedGameAddress_;
+  std::vector<uint8_t> iconPng_;
+  CGameDialog* gameWindow_ = nullptr;
   int exitStatus_ = 0;
 };

@@ -1,11 +1,29 @@
 #include "browser_session.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 constexpr char kCookieStoreName[] = "cookies.txt";
 constexpr char kWebKitCookiesName[] = "cookies.sqlite";
+
+void OnCachesCleared(GObject* manager, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::function<void(bool)>> done(static_cast<std::function<void(bool)>*>(data));
+  GError* error = nullptr;
+  const bool cleared = webkit_website_data_manager_clear_finish(
+      WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error);
+  if (error) {
+    std::fprintf(stderr, "launcher: the browser cache was not cleared: %s\n", error->message);
+    g_error_free(error);
+  }
+  if (!*done) return;
+  try {
+    (*done)(cleared);
+  } catch (...) {
+  }
+}
 
 }  // namespace
 
@@ -50,4 +68,30 @@ GtkWidget* BrowserSession::NewWebView(WebKitUserContentManager* contentManager) 
   return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                  "user-content-manager", contentManager, "website-policies",
                                  policies_.get(), nullptr));
+}
+
+bool BrowserSession::WaitForCookieSaves(int timeoutMs) {
+  if (cookieSavesInFlight_ == 0) return true;
+  // A timer ends a blocking iteration that would otherwise sleep past the
+  // deadline when nothing else happens.
+  bool timedOut = false;
+  const guint timer = g_timeout_add(
+      static_cast<guint>(std::max(0, timeoutMs)),
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &timedOut);
+  while (cookieSavesInFlight_ > 0 && !timedOut) g_main_context_iteration(nullptr, TRUE);
+  if (!timedOut) g_source_remove(timer);
+  return cookieSavesInFlight_ == 0;
+}
+
+void BrowserSession::ClearCaches(std::function<void(bool)> done) {
+  // The caches alone: a cleared cookie or local storage would log the
+  // player out of the game.
+  const auto types = static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_DISK_CACHE |
+                                                         WEBKIT_WEBSITE_DATA_MEMORY_CACHE);
+  webkit_website_data_manager_clear(dataManager_.get(), types, 0, nullptr, OnCachesCleared,
+                                    new std::function<void(bool)>(std::move(done)));
 }

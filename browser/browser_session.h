@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -40,6 +41,28 @@ class BrowserSession {
     return browserHad_.count(cookie.IdentityKey()) != 0;
   }
 
+  // Cookie saves in flight (`CWebBrowser::SaveDocumentCookies`): each
+  // counts from the start of its read until the store file is written or
+  // the save failed.
+  void CookieSaveStarted() { ++cookieSavesInFlight_; }
+  void CookieSaveEnded() {
+    if (cookieSavesInFlight_ > 0) --cookieSavesInFlight_;
+  }
+  int CookieSavesInFlight() const { return cookieSavesInFlight_; }
+
+  // Runs the default main context until no cookie save is in flight or
+  // `timeoutMs` have passed, for a window that is about to go and wants its
+  // pages' cookies on disk first. Whatever else is due runs meanwhile, as
+  // in any nested main loop, so the caller must be ready for its own
+  // handlers to run inside the wait. True when every save finished.
+  bool WaitForCookieSaves(int timeoutMs);
+
+  // Empties WebKit's disk and memory caches of fetched resources. Cookies,
+  // local storage and the pages shown stay as they are; resources are
+  // fetched again when a page next asks for them. `done` is told whether
+  // the caches were cleared.
+  void ClearCaches(std::function<void(bool)> done = {});
+
  private:
   BrowserSession();
 
@@ -49,4 +72,5 @@ class BrowserSession {
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitWebsitePolicies> policies_;
   std::set<std::string> browserHad_;
+  int cookieSavesInFlight_ = 0;
 };

@@ -215,6 +215,18 @@ bool CookieAppliesTo(const StoredCookie& cookie, const CookieAddress& address, i
          PathMatches(address.path, cookie.path);
 }
 
+std::vector<StoredCookie> CookiesToImport(const std::vector<StoredCookie>& saved,
+                                          const std::vector<StoredCookie>& held) {
+  std::vector<StoredCookie> missing;
+  for (const StoredCookie& cookie : saved) {
+    const bool heldAlready = std::any_of(held.begin(), held.end(), [&](const StoredCookie& h) {
+      return h.SameIdentity(cookie);
+    });
+    if (!heldAlready) missing.push_back(cookie);
+  }
+  return missing;
+}
+
 std::string FormatCookieFile(const std::vector<StoredCookie>& cookies) {
   std::string text = std::string(kHeader) + "\n";
   for (const StoredCookie& c : cookies) {

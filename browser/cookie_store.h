@@ -51,6 +51,14 @@ bool PathMatches(const std::string& requestPath, const std::string& cookiePath);
 
 bool CookieAppliesTo(const StoredCookie& cookie, const CookieAddress& address, int64_t now);
 
+// The saved cookies that the browser should be given, when it already holds
+// `held`: those whose identity it does not hold. A cookie the browser holds
+// is never replaced, because the browser's copy is the newer one (its own
+// storage outlives a run as the store does, and within a run a page may
+// have renewed it since the store was written).
+std::vector<StoredCookie> CookiesToImport(const std::vector<StoredCookie>& saved,
+                                          const std::vector<StoredCookie>& held);
+
 // The file format: a header line, then one cookie per line in tab-separated
 // fields, each escaped with %XX for "%", tab, line breaks and control bytes.
 std::string FormatCookieFile(const std::vector<StoredCookie>& cookies);

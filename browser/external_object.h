@@ -4,6 +4,11 @@
 
 #include "browser/script_value.h"
 
+// How many arguments of a `window.external` call reach native code; later
+// ones are dropped in the page already, so that a call with a huge argument
+// list costs nothing. The game's calls take three.
+constexpr int kMaxExternalArguments = 8;
+
 // The object that page script reaches as `window.external` (the game
 // window's `GameDialogCallback`). Its one method is `JsCallClient`.
 class IExternalObject {
@@ -11,8 +16,9 @@ class IExternalObject {
   virtual ~IExternalObject() = default;
 
   // `window.external.JsCallClient(...)` from the page or any of its frames,
-  // with the arguments in call order. Runs on the UI thread. The page's
-  // call has already returned: WebKit delivers script messages
-  // asynchronously, in the order they were sent.
+  // with the arguments in call order, at most kMaxExternalArguments of
+  // them. Runs on the UI thread. The page's call has already returned:
+  // WebKit delivers script messages asynchronously, in the order they were
+  // sent.
   virtual void JsCallClient(const std::vector<ScriptValue>& arguments) = 0;
 };

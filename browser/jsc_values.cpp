@@ -1,5 +1,7 @@
 #include "jsc_values.h"
 
+#include <algorithm>
+
 ScriptValue ScriptValueFromJsc(JSCValue* value) {
   if (!value || jsc_value_is_undefined(value)) return ScriptValue::OfType(ScriptValue::Type::kUndefined);
   if (jsc_value_is_null(value)) return ScriptValue::OfType(ScriptValue::Type::kNull);
@@ -19,7 +21,8 @@ std::vector<ScriptValue> ScriptValuesFromJscArray(JSCValue* array) {
   std::vector<ScriptValue> values;
   if (!array || !jsc_value_is_array(array)) return values;
   JSCValue* length = jsc_value_object_get_property(array, "length");
-  const int count = length ? jsc_value_to_int32(length) : 0;
+  // Only the arguments of a call cross as arrays; no more of them are ever used.
+  const int count = std::min(length ? jsc_value_to_int32(length) : 0, kMaxExternalArguments);
   if (length) g_object_unref(length);
   for (int i = 0; i < count; ++i) {
     JSCValue* element = jsc_value_object_get_property_at_index(array, static_cast<guint>(i));

@@ -5,6 +5,7 @@
 
 #include "browser/browser_session.h"
 #include "browser/jsc_values.h"
+#include "platform/child_placement.h"
 
 namespace {
 
@@ -82,13 +83,7 @@ bool CWebBrowser::Create(const std::string& windowName, bool visible, const Brow
   gtk_widget_set_no_show_all(widget, TRUE);
   gtk_widget_set_size_request(widget, std::max(0, rect.right - rect.left),
                               std::max(0, rect.bottom - rect.top));
-  if (GTK_IS_FIXED(parent)) {
-    gtk_fixed_put(GTK_FIXED(parent), widget, rect.left, rect.top);
-  } else if (GTK_IS_LAYOUT(parent)) {
-    gtk_layout_put(GTK_LAYOUT(parent), widget, rect.left, rect.top);
-  } else {
-    gtk_container_add(GTK_CONTAINER(parent), widget);
-  }
+  PutChild(parent, widget, rect.left, rect.top);
   controlId_ = controlId;
   cancellable_ = GObjectPtr<GCancellable>::Take(g_cancellable_new());
   connections_.emplace_back(widget, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
@@ -112,7 +107,9 @@ void CWebBrowser::Navigate(const std::string& address) {
 }
 
 std::optional<CWebDocument> CWebBrowser::get_Document() {
-  if (!view_ || !hasDocument_) return std::nullopt;
+  // The document object reaches the host's current document at each use, so
+  // it may be handed out before anything committed.
+  if (!view_) return std::nullopt;
   return CWebDocument(this);
 }
 
@@ -122,6 +119,12 @@ std::string CWebBrowser::GetTitle() const {
   const char* title = view_ ? webkit_web_view_get_title(View()) : nullptr;
   return title ? title : "";
 }
+
+void CWebBrowser::SetMuted(bool muted) {
+  if (view_) webkit_web_view_set_is_muted(View(), muted);
+}
+
+bool CWebBrowser::IsMuted() const { return view_ && webkit_web_view_get_is_muted(View()); }
 
 bool CWebBrowser::CallPageFunction(const std::string& name,
                                    const std::vector<std::string>& arguments,
@@ -167,12 +170,7 @@ void CWebBrowser::Show(bool visible) {
 void CWebBrowser::MoveTo(const BrowserRect& rect) {
   if (!view_) return;
   GtkWidget* widget = Widget();
-  GtkWidget* parent = gtk_widget_get_parent(widget);
-  if (parent && GTK_IS_FIXED(parent)) {
-    gtk_fixed_move(GTK_FIXED(parent), widget, rect.left, rect.top);
-  } else if (parent && GTK_IS_LAYOUT(parent)) {
-    gtk_layout_move(GTK_LAYOUT(parent), widget, rect.left, rect.top);
-  }
+  MoveChild(widget, rect.left, rect.top);
   gtk_widget_set_size_request(widget, std::max(0, rect.right - rect.left),
                               std::max(0, rect.bottom - rect.top));
 }
@@ -192,6 +190,7 @@ void CWebBrowser::DestroyWindow() {
   location_.clear();
   lastRequested_.reset();
   pendingImports_ = 0;
+  ++importRound_;
   deferredAddress_.reset();
 }
 

@@ -96,7 +96,10 @@ class CWebBrowser {
   // WebKit by `ImportSavedCookies`, so that the first request carries them.
   void Navigate(const std::string& address);
 
-  // The current document; none before the first navigation committed.
+  // The current document: whatever the host shows now, and later whatever
+  // it shows then. Answered whenever the host has a view, also before the
+  // first navigation committed, so that a caller bound right after
+  // `Navigate` reaches the page that loads afterwards. None without a view.
   std::optional<CWebDocument> get_Document();
   // The current document's address; empty before the first one committed.
   std::string get_LocationURL() const;
@@ -108,7 +111,10 @@ class CWebBrowser {
   void put_Silent(bool silent) { silent_ = silent; }
   bool get_Silent() const { return silent_; }
 
-  // Hands WebKit the cookies that the launcher's store keeps for `address`.
+  // Hands WebKit the cookies that the launcher's store keeps for `address`
+  // and that WebKit does not hold already: a cookie WebKit holds (from its
+  // own storage, or set by a page of this run) is newer than the store's
+  // copy and stays. The next `Navigate` waits for the whole hand-over.
   // False when there is nothing to hand over or the store cannot be read.
   bool ImportSavedCookies(const std::string& address);
 
@@ -116,8 +122,14 @@ class CWebBrowser {
   // store under its address. False when there is no document with an http
   // or https address; otherwise the cookies are read from WebKit and saved
   // in the background, and `done` (if given and the host still exists) is
-  // told whether the store was written.
+  // told whether the store was written. The session counts the save until
+  // then (`BrowserSession::WaitForCookieSaves`).
   bool SaveDocumentCookies(std::function<void(bool)> done = {});
+
+  // Mutes or unmutes every sound the page plays; nothing without a view.
+  void SetMuted(bool muted);
+  // False without a view.
+  bool IsMuted() const;
 
   // Calls the page's global function `name` with string arguments. The
   // arguments travel as values, never as script text. False, with `done`
@@ -158,9 +170,12 @@ class CWebBrowser {
   static gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
                                  gpointer self);
   static gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+  static void OnHeldCookiesRead(GObject* manager, GAsyncResult* result, gpointer data);
   static void OnCookieAdded(GObject* manager, GAsyncResult* result, gpointer data);
   static gboolean OnImportTimeout(gpointer self);
-
+  // One step of the import of round `round` (the read of what WebKit holds,
+  // or one cookie added) has ended; the last one lets the navigation go.
+  void ImportStepDone(unsigned round);
 
   GObjectPtr<WebKitWebView> view_;
   GObjectPtr<WebKitUserContentManager> contentManager_;
@@ -179,7 +194,10 @@ class CWebBrowser {
   std::optional<std::string> lastRequested_;  // the latest address given to Navigate
 
   // Cookies on their way into WebKit, and the address that waits for them.
+  // Steps of an import that outlive the wait for it (a new round begins
+  // when the wait ends) no longer count.
   int pendingImports_ = 0;
+  unsigned importRound_ = 0;
   std::optional<std::string> deferredAddress_;
   guint importTimeout_ = 0;
 

@@ -4,6 +4,8 @@
 #include <libsoup/soup.h>
 
 #include <ctime>
+#include <memory>
+#include <vector>
 
 #include "browser/browser_session.h"
 #include "browser/web_browser.h"
@@ -73,6 +75,23 @@ StoredCookie FromSoupCookie(SoupCookie* soup) {
   return cookie;
 }
 
+// One step of a cookie import, for the host that waits for it.
+struct ImportStep {
+  std::weak_ptr<CWebBrowser*> owner;
+  unsigned round = 0;
+};
+
+// The read of what WebKit holds, with the saved cookies that wait for it.
+struct HeldCookiesRequest {
+  ImportStep step;
+  std::vector<StoredCookie> saved;
+};
+
+// Ends the count of a cookie save however its read ends.
+struct CookieSaveEnd {
+  ~CookieSaveEnd() { BrowserSession::Get().CookieSaveEnded(); }
+};
+
 }  // namespace
 
 struct CookieReadRequest {
@@ -82,33 +101,43 @@ struct CookieReadRequest {
 
   static void OnRead(GObject* manager, GAsyncResult* result, gpointer data) {
     std::unique_ptr<CookieReadRequest> request(static_cast<CookieReadRequest*>(data));
-    BrowserSession& session = BrowserSession::Get();
-    GError* error = nullptr;
-    GList* list =
-        webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(manager), result, &error);
     bool saved = false;
-    if (!error) {
+    {
+      CookieSaveEnd end;
+      BrowserSession& session = BrowserSession::Get();
+      GError* error = nullptr;
+      GList* list =
+          webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(manager), result, &error);
       // What the document's script can see: HttpOnly cookies stay WebKit's.
       std::vector<StoredCookie> current;
       for (GList* item = list; item; item = item->next) {
         auto* soup = static_cast<SoupCookie*>(item->data);
-        if (!soup_cookie_get_http_only(soup)) current.push_back(FromSoupCookie(soup));
+        try {
+          if (!soup_cookie_get_http_only(soup)) current.push_back(FromSoupCookie(soup));
+        } catch (...) {
+        }
         soup_cookie_free(soup);
       }
       g_list_free(list);
-      // The file is read again now: another launcher of the same name may
-      // have saved since.
-      CookieStore store(session.CookieStorePath());
-      const int64_t now = Now();
-      std::string why;
-      if (store.Load(now, &why)) {
-        store.Update(request->address, current,
-                     [&session](const StoredCookie& c) { return session.BrowserHad(c); }, now);
-        saved = store.Save(&why);
+      if (!error) {
+        try {
+          // The file is read again now: another launcher of the same name
+          // may have saved since.
+          CookieStore store(session.CookieStorePath());
+          const int64_t now = Now();
+          std::string why;
+          if (store.Load(now, &why)) {
+            store.Update(request->address, current,
+                         [&session](const StoredCookie& c) { return session.BrowserHad(c); }, now);
+            saved = store.Save(&why);
+          }
+          for (const StoredCookie& c : current) session.NoteBrowserHad(c);
+        } catch (...) {
+          saved = false;
+        }
       }
-      for (const StoredCookie& c : current) session.NoteBrowserHad(c);
+      g_clear_error(&error);
     }
-    g_clear_error(&error);
     if (request->owner.expired() || !request->done) return;
     try {
       request->done(saved);
@@ -124,42 +153,84 @@ bool CWebBrowser::ImportSavedCookies(const std::string& address) {
   const int64_t now = Now();
   std::string why;
   if (!store.Load(now, &why)) return false;
-  const std::vector<StoredCookie> cookies = store.CookiesFor(address, now);
+  std::vector<StoredCookie> cookies = store.CookiesFor(address, now);
   if (cookies.empty()) return false;
-  for (const StoredCookie& cookie : cookies) {
-    SoupCookie* soup = ToSoupCookie(cookie);
-    ++pendingImports_;
-    session.NoteBrowserHad(cookie);
-    // Not cancelled with the host: the cookies belong to the session.
-    webkit_cookie_manager_add_cookie(session.CookieManager(), soup, nullptr, OnCookieAdded,
-                                     new std::weak_ptr<CWebBrowser*>(self_));
-    soup_cookie_free(soup);
-  }
+  // What WebKit holds for the address is read first: only the cookies it
+  // lacks are added, so that no saved copy replaces a newer one.
+  ++pendingImports_;
+  auto* request = new HeldCookiesRequest{{self_, importRound_}, std::move(cookies)};
+  // Not cancelled with the host: the cookies belong to the session.
+  webkit_cookie_manager_get_cookies(session.CookieManager(), address.c_str(), nullptr,
+                                    OnHeldCookiesRead, request);
   if (!importTimeout_) importTimeout_ = g_timeout_add(kImportWaitMs, OnImportTimeout, this);
   return true;
 }
 
-void CWebBrowser::OnCookieAdded(GObject* manager, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<std::weak_ptr<CWebBrowser*>> owner(static_cast<std::weak_ptr<CWebBrowser*>*>(data));
-  webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(manager), result, nullptr);
-  std::shared_ptr<CWebBrowser*> alive = owner->lock();
-  if (!alive) return;
-  CWebBrowser* browser = *alive;
-  if (browser->pendingImports_ == 0 || --browser->pendingImports_ > 0) return;
-  if (browser->importTimeout_) {
-    g_source_remove(browser->importTimeout_);
-    browser->importTimeout_ = 0;
+void CWebBrowser::OnHeldCookiesRead(GObject* manager, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<HeldCookiesRequest> request(static_cast<HeldCookiesRequest*>(data));
+  GError* error = nullptr;
+  GList* list =
+      webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(manager), result, &error);
+  // Without WebKit's answer every saved cookie is handed over, so that the
+  // page at least gets the saved login.
+  g_clear_error(&error);
+  std::vector<StoredCookie> held;
+  for (GList* item = list; item; item = item->next) {
+    auto* soup = static_cast<SoupCookie*>(item->data);
+    try {
+      held.push_back(FromSoupCookie(soup));
+    } catch (...) {
+    }
+    soup_cookie_free(soup);
   }
+  g_list_free(list);
   try {
-    browser->LoadDeferredAddress();
+    BrowserSession& session = BrowserSession::Get();
+    for (const StoredCookie& cookie : held) session.NoteBrowserHad(cookie);
+    // The host may be gone, or have stopped waiting: the cookies are still
+    // the session's, but no longer counted for the host.
+    std::shared_ptr<CWebBrowser*> alive = request->step.owner.lock();
+    CWebBrowser* browser = alive ? *alive : nullptr;
+    const bool counted = browser && browser->importRound_ == request->step.round;
+    for (const StoredCookie& cookie : CookiesToImport(request->saved, held)) {
+      session.NoteBrowserHad(cookie);
+      SoupCookie* soup = ToSoupCookie(cookie);
+      if (counted) ++browser->pendingImports_;
+      webkit_cookie_manager_add_cookie(session.CookieManager(), soup, nullptr, OnCookieAdded,
+                                       new ImportStep(request->step));
+      soup_cookie_free(soup);
+    }
+    if (counted) browser->ImportStepDone(request->step.round);
   } catch (...) {
   }
+}
+
+void CWebBrowser::OnCookieAdded(GObject* manager, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ImportStep> step(static_cast<ImportStep*>(data));
+  webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(manager), result, nullptr);
+  std::shared_ptr<CWebBrowser*> alive = step->owner.lock();
+  if (!alive) return;
+  try {
+    (*alive)->ImportStepDone(step->round);
+  } catch (...) {
+  }
+}
+
+void CWebBrowser::ImportStepDone(unsigned round) {
+  if (round != importRound_ || pendingImports_ == 0 || --pendingImports_ > 0) return;
+  if (importTimeout_) {
+    g_source_remove(importTimeout_);
+    importTimeout_ = 0;
+  }
+  LoadDeferredAddress();
 }
 
 gboolean CWebBrowser::OnImportTimeout(gpointer self) {
   auto* browser = static_cast<CWebBrowser*>(self);
   browser->importTimeout_ = 0;
   browser->pendingImports_ = 0;
+  // Steps still under way when the wait ends no longer hold up navigations.
+  ++browser->importRound_;
   try {
     browser->LoadDeferredAddress();
   } catch (...) {
@@ -176,6 +247,7 @@ bool CWebBrowser::SaveDocumentCookies(std::function<void(bool)> done) {
     return false;
   }
   auto* request = new CookieReadRequest{self_, address, std::move(done)};
+  session.CookieSaveStarted();
   webkit_cookie_manager_get_cookies(session.CookieManager(), address.c_str(), nullptr,
                                     CookieReadRequest::OnRead, request);
   return true;

@@ -11,7 +11,8 @@ constexpr char kNoScrollBarsSheet[] = "::-webkit-scrollbar { display: none !impo
 // is all the receiver looks at and which every engine can copy (a function
 // or a DOM node could not be posted at all). Everything the script needs is
 // taken at document start, so later changes to the page's globals do not
-// reach it.
+// reach it. Arguments beyond the first kMaxExternalArguments are never
+// looked at.
 constexpr char kExternalScript[] = R"JS((function () {
   'use strict';
   var handlers = window.webkit && window.webkit.messageHandlers;
@@ -30,7 +31,8 @@ constexpr char kExternalScript[] = R"JS((function () {
   Object.defineProperty(external, 'JsCallClient', {
     value: function JsCallClient() {
       var args = [];
-      for (var i = 0; i < arguments.length; i++) args[i] = carry(arguments[i]);
+      var count = arguments.length < MAX_ARGUMENTS ? arguments.length : MAX_ARGUMENTS;
+      for (var i = 0; i < count; i++) args[i] = carry(arguments[i]);
       post(args);
     }
   });
@@ -42,12 +44,19 @@ constexpr char kExternalScript[] = R"JS((function () {
   }
 })();)JS";
 
-// The script with the channel's name in place (a constant of ours).
+void ReplacePlaceholder(std::string* script, const std::string& placeholder,
+                        const std::string& value) {
+  for (size_t at = script->find(placeholder); at != std::string::npos;
+       at = script->find(placeholder, at + value.size())) {
+    script->replace(at, placeholder.size(), value);
+  }
+}
+
+// The script with our constants in place.
 std::string ExternalScript() {
   std::string script = kExternalScript;
-  const std::string placeholder = "CHANNEL";
-  script.replace(script.find(placeholder), placeholder.size(),
-                 std::string("'") + CWebUIController::kMessageChannel + "'");
+  ReplacePlaceholder(&script, "CHANNEL", std::string("'") + CWebUIController::kMessageChannel + "'");
+  ReplacePlaceholder(&script, "MAX_ARGUMENTS", std::to_string(kMaxExternalArguments));
   return script;
 }
 

@@ -4,11 +4,22 @@
 
 #include <cstdio>
 
+#include "browser/browser_session.h"
 #include "launcher/launcher_translucent_dlg.h"
 #include "package/local_state_file.h"
 #include "package/messages.h"
 #include "package/text_encoding.h"
 #include "update/update_worker.h"
+
+namespace {
+
+// How long the hand-over to the game waits for the page areas' cookies to
+// reach the store file: the game window reads that file for its page, and a
+// login made a moment ago must be in it. A save takes milliseconds; a stuck
+// network process must delay the game by little more than a moment.
+constexpr int kHandOverCookieWaitMs = 2000;
+
+}  // namespace
 
 CLauncherStandardDlg::CLauncherStandardDlg(CLauncherTranslucentDlg& frame,
                                            LauncherPanelContext context)
@@ -72,7 +83,7 @@ bool CLauncherStandardDlg::CreateLinkButton(const PanelControl& control) {
   if (!LoadPicture(control.normalImage, &normal)) return false;
   auto button = std::make_unique<CxSkinButton>(frame_.GetDesktop());
   const ScreenRect rect{control.x, control.y, normal.width, normal.height};
-  if (!button->Create("", rect, GetLayer(), control.controlId,
+  if (!button->Create("", rect, GTK_WIDGET(GetLayer()), control.controlId,
                       [this](int id) { OnCommand(id); })) {
     return false;
   }
@@ -115,6 +126,11 @@ void CLauncherStandardDlg::BeforeNavigate2(CWebBrowser&, const std::string& addr
   // Whatever the pages stored up to now (a login, say) is kept for the game
   // page and the next run.
   SaveAllPageCookies();
+  // Runs the main loop meanwhile: this navigation's own handlers may run
+  // again inside, and find the hand-over done.
+  BrowserSession::Get().WaitForCookieSaves(kHandOverCookieWaitMs);
+  // The player may have closed the launcher meanwhile: then no game starts.
+  if (frame_.IsEnding()) return;
   if (context_.setSelectedGameAddress) context_.setSelectedGameAddress(*gameAddress);
   OnOK();
 }

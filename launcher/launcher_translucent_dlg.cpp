@@ -1,6 +1,6 @@
 #include "launcher/launcher_translucent_dlg.h"
 
-#include "launcher/confirm_exit.h"
+#include "skin/confirm_exit.h"
 #include "launcher/launcher_key_filter.h"
 #include "package/text_encoding.h"
 #include "platform/pixbuf_from_png.h"

@@ -73,3 +73,21 @@ bool Utf8ToGb18030(const std::string& utf8, std::string* out) {
   if (!IsValidUtf8(utf8)) return false;
   return Convert("GB18030", "UTF-8", utf8, out, false);
 }
+
+std::string DisplayTextPrefix(const std::string& bytes, size_t maxBytes) {
+  std::string cut = bytes.substr(0, maxBytes);
+  if (IsValidUtf8(bytes)) {
+    // A UTF-8 text cut inside a character: drop the partial character.
+    while (!cut.empty() && !IsValidUtf8(cut)) cut.pop_back();
+    return cut;
+  }
+  std::string text = ToDisplayText(cut);
+  // A GBK text cut after the first byte of a character decodes with a
+  // replacement character at the end; the half character is dropped.
+  static const std::string kReplacement = "\xEF\xBF\xBD";
+  if (cut.size() < bytes.size() && text.size() >= kReplacement.size() &&
+      text.compare(text.size() - kReplacement.size(), kReplacement.size(), kReplacement) == 0) {
+    text.resize(text.size() - kReplacement.size());
+  }
+  return text;
+}

@@ -68,6 +68,9 @@ class Desktop {
   // exists.
   virtual std::unique_ptr<TrayIcon> AddTrayIcon(const std::vector<uint8_t>& iconPng,
                                                 const std::string& tip, TrayHandler handler) = 0;
+  // Whether the desktop has a notification area at all, so that a window
+  // hidden to the tray can be brought back.
+  virtual bool HasNotificationArea() = 0;
 
   // Opens an address (or a file path) with the desktop's default handler for
   // it. Answers whether a handler could be started.

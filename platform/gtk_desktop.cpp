@@ -92,6 +92,8 @@ class GtkDesktop final : public Desktop {
     return std::make_unique<StatusIconTray>(icon.get(), tip, std::move(handler));
   }
 
+  bool HasNotificationArea() override { return ::HasNotificationArea(); }
+
   bool OpenAddress(const std::string& address) override {
     if (address.empty()) return false;
     std::string uri = address;

@@ -51,7 +51,10 @@ bool StatusIconTray::IsEmbedded() const { return gtk_status_icon_is_embedded(ico
 
 void StatusIconTray::Report(TrayEvent event, ScreenPoint at) {
   try {
-    if (handler_) handler_(event, at);
+    // The handler may remove this icon, and the handler with it, while it
+    // runs; the copy keeps the running function alive.
+    const TrayHandler handler = handler_;
+    if (handler) handler(event, at);
   } catch (...) {
     // A failing handler must not unwind through GTK.
   }

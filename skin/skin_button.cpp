@@ -1,32 +1,10 @@
 #include "skin/skin_button.h"
 
 #include "package/text_encoding.h"
+#include "platform/child_placement.h"
+#include "skin/bitmap_surface.h"
 
 namespace {
-
-// An opaque copy of `bitmap` (24 or 32 bits, B G R [A] top-down); its alpha
-// is not used, as the button copies pixels without blending.
-cairo_surface_t* OpaqueSurface(const Bitmap& bitmap) {
-  if (bitmap.width <= 0 || bitmap.height <= 0 || bitmap.bits.empty()) return nullptr;
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, bitmap.width, bitmap.height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
-    return nullptr;
-  }
-  cairo_surface_flush(surface);
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < bitmap.height; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-    for (int x = 0; x < bitmap.width; ++x) {
-      const uint8_t* p = bitmap.Pixel(x, y);
-      row[x] = 0xFF000000u | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-    }
-  }
-  cairo_surface_mark_dirty(surface);
-  return surface;
-}
 
 void Replace(cairo_surface_t** slot, cairo_surface_t* surface) {
   if (*slot) cairo_surface_destroy(*slot);
@@ -52,9 +30,9 @@ CxSkinButton::~CxSkinButton() {
   Replace(&hoverImage_, nullptr);
 }
 
-bool CxSkinButton::Create(const std::string& caption, const ScreenRect& rect, GtkFixed* parent,
+bool CxSkinButton::Create(const std::string& caption, const ScreenRect& rect, GtkWidget* parent,
                           int id, std::function<void(int)> onCommand) {
-  if (widget_ || !parent) return false;
+  if (widget_ || !parent || !GTK_IS_CONTAINER(parent)) return false;
   caption_ = caption;
   id_ = id;
   onCommand_ = std::move(onCommand);
@@ -75,15 +53,15 @@ bool CxSkinButton::Create(const std::string& caption, const ScreenRect& rect, Gt
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(OnFocusOut), this);
   g_signal_connect(widget, "key-press-event", G_CALLBACK(OnKey), this);
   g_signal_connect(widget, "key-release-event", G_CALLBACK(OnKey), this);
-  gtk_fixed_put(parent, widget, rect.x, rect.y);
+  PutChild(parent, widget, rect.x, rect.y);
   gtk_widget_show(widget);
   return true;
 }
 
 void CxSkinButton::SetSkin(Bitmap normal, Bitmap pressed, Bitmap hover) {
-  Replace(&normalImage_, OpaqueSurface(normal));
-  Replace(&pressedImage_, OpaqueSurface(pressed));
-  Replace(&hoverImage_, OpaqueSurface(hover));
+  Replace(&normalImage_, OpaqueSurface(normal).release());
+  Replace(&pressedImage_, OpaqueSurface(pressed).release());
+  Replace(&hoverImage_, OpaqueSurface(hover).release());
   if (widget_) gtk_widget_queue_draw(widget_.get());
 }
 
@@ -234,4 +212,15 @@ gboolean CxSkinButton::OnKey(GtkWidget*, GdkEventKey* event, gpointer self) {
   } catch (...) {
   }
   return TRUE;
+}
+
+void CxSkinButton::MoveTo(const ScreenRect& rect) {
+  GtkWidget* widget = widget_.get();
+  if (!widget) return;
+  MoveChild(widget, rect.x, rect.y);
+  gtk_widget_set_size_request(widget, rect.width, rect.height);
+}
+
+void CxSkinButton::Show(bool visible) {
+  if (widget_) gtk_widget_set_visible(widget_.get(), visible);
 }

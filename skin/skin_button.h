@@ -31,10 +31,13 @@ class CxSkinButton {
   CxSkinButton(const CxSkinButton&) = delete;
   CxSkinButton& operator=(const CxSkinButton&) = delete;
 
-  // Creates the shown button with `caption` (UTF-8) at `rect` of `parent`;
-  // `onCommand` receives `id` for every click.
-  bool Create(const std::string& caption, const ScreenRect& rect, GtkFixed* parent, int id,
+  // Creates the shown button with `caption` (UTF-8) at `rect` of `parent`
+  // (a GtkFixed or GtkLayout); `onCommand` receives `id` for every click.
+  bool Create(const std::string& caption, const ScreenRect& rect, GtkWidget* parent, int id,
               std::function<void(int id)> onCommand);
+  // Moves and sizes the button within its parent.
+  void MoveTo(const ScreenRect& rect);
+  void Show(bool visible);
 
   // Takes the bitmaps; an empty one means none. Does not resize the button.
   void SetSkin(Bitmap normal, Bitmap pressed, Bitmap hover = {});

@@ -45,25 +45,24 @@ ScreenPoint CenterInWorkArea(const ScreenRect& workArea, int width, int height) 
 }
 
 CTranslucentDialog::CTranslucentDialog(Image image, Desktop& desktop)
-    : backgroundImage(std::move(image)), desktop_(desktop) {}
+    : CModalWindow(desktop), backgroundImage(std::move(image)) {}
 
 CTranslucentDialog::~CTranslucentDialog() {
-  if (window_) Destroy();
   // The companion goes before the artwork it was laid over.
   standardDialog.reset();
 }
 
-bool CTranslucentDialog::Create() {
+GtkWidget* CTranslucentDialog::CreateWindow() {
   const int width = backgroundImage.width, height = backgroundImage.height;
   if (width <= 0 || height <= 0 ||
       backgroundImage.pixels.size() != static_cast<size_t>(width) * height) {
-    return false;
+    return nullptr;
   }
-  position_ = centerOnCreate ? CenterInWorkArea(desktop_.WorkArea(), width, height) : ScreenPoint{};
+  position_ =
+      centerOnCreate ? CenterInWorkArea(GetDesktop().WorkArea(), width, height) : ScreenPoint{};
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  window_ = GObjectPtr<GtkWidget>::Ref(window);
-  gtk_window_set_title(GTK_WINDOW(window), windowText.c_str());
+  window_ = window;
   gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
   // The window is the artwork's size whatever its controls ask for. A window
   // made non-resizable would follow its content's natural size, and a web
@@ -81,7 +80,6 @@ bool CTranslucentDialog::Create() {
   if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, rgba);
   gtk_widget_add_events(window, GDK_BUTTON_PRESS_MASK);
   gtk_window_move(GTK_WINDOW(window), position_.x, position_.y);
-  SetTaskbarEntry(showTaskbarEntry_);
 
   GtkWidget* host = gtk_fixed_new();
   controlHost_ = GObjectPtr<GtkWidget>::Ref(host);
@@ -98,8 +96,6 @@ bool CTranslucentDialog::Create() {
 
   g_signal_connect(window, "draw", G_CALLBACK(OnDraw), this);
   g_signal_connect(window, "button-press-event", G_CALLBACK(OnButtonPress), this);
-  g_signal_connect(window, "key-press-event", G_CALLBACK(OnKeyPress), this);
-  g_signal_connect(window, "delete-event", G_CALLBACK(OnDeleteEvent), this);
   g_signal_connect_after(host, "size-allocate", G_CALLBACK(OnHostAllocated), this);
   compositedHandler_ =
       g_signal_connect(screen, "composited-changed", G_CALLBACK(OnCompositedChanged), this);
@@ -107,50 +103,21 @@ bool CTranslucentDialog::Create() {
   standardDialog = CreateStandardDialog();
   if (standardDialog) standardDialog->CreateAndShow();
   UpdateShape();
-  return true;
+  return window;
 }
 
-void CTranslucentDialog::Destroy() {
-  OnDestroy();
-  GtkWidget* window = window_.get();
-  g_signal_handlers_disconnect_by_data(window, this);
+void CTranslucentDialog::ReleaseWindow() {
   g_signal_handlers_disconnect_by_data(controlHost_.get(), this);
   if (compositedHandler_) {
-    g_signal_handler_disconnect(gtk_widget_get_screen(window), compositedHandler_);
+    g_signal_handler_disconnect(gtk_widget_get_screen(window_), compositedHandler_);
     compositedHandler_ = 0;
   }
-  gtk_widget_destroy(window);
   controlHost_.reset();
-  window_.reset();
+  window_ = nullptr;
   if (artwork_) cairo_surface_destroy(artwork_);
   artwork_ = nullptr;
   if (artworkRegion_) cairo_region_destroy(artworkRegion_);
   artworkRegion_ = nullptr;
-}
-
-DialogResult CTranslucentDialog::DoModal() {
-  if (window_) return DialogResult::kNone;
-  ended_ = false;
-  result_ = DialogResult::kNone;
-  visibleWanted_ = true;
-  if (!Create()) return DialogResult::kNone;
-  if (!OnInitDialog()) ended_ = true;
-  if (!ended_) {
-    if (visibleWanted_) gtk_widget_show(window_.get());
-    loop_ = g_main_loop_new(nullptr, FALSE);
-    g_main_loop_run(loop_);
-    g_main_loop_unref(loop_);
-    loop_ = nullptr;
-  }
-  Destroy();
-  return result_;
-}
-
-void CTranslucentDialog::EndDialog(DialogResult result) {
-  if (ended_) return;
-  ended_ = true;
-  result_ = result;
-  if (loop_) g_main_loop_quit(loop_);
 }
 
 bool CTranslucentDialog::OnInitDialog() {
@@ -159,58 +126,20 @@ bool CTranslucentDialog::OnInitDialog() {
   return true;
 }
 
-bool CTranslucentDialog::PreTranslateKey(GdkEventKey*) { return false; }
-
-void CTranslucentDialog::OnClose() { EndDialog(DialogResult::kCancel); }
-
 void CTranslucentDialog::RenderLayeredWindow() {
-  if (window_) gtk_widget_queue_draw(window_.get());
-}
-
-bool CTranslucentDialog::IsWindowVisible() const {
-  return window_ && gtk_widget_get_visible(window_.get());
-}
-
-void CTranslucentDialog::ShowWindow() {
-  visibleWanted_ = true;
-  if (window_) gtk_widget_show(window_.get());
-}
-
-void CTranslucentDialog::HideWindow() {
-  visibleWanted_ = false;
-  if (window_) gtk_widget_hide(window_.get());
-}
-
-void CTranslucentDialog::MinimizeWindow() {
-  if (window_) gtk_window_iconify(GTK_WINDOW(window_.get()));
+  if (window_) gtk_widget_queue_draw(window_);
 }
 
 void CTranslucentDialog::MoveWindow(ScreenPoint topLeft) {
   position_ = topLeft;
-  if (window_) gtk_window_move(GTK_WINDOW(window_.get()), topLeft.x, topLeft.y);
+  if (window_) gtk_window_move(GTK_WINDOW(window_), topLeft.x, topLeft.y);
 }
 
 ScreenPoint CTranslucentDialog::WindowPosition() const {
   if (!window_) return position_;
   ScreenPoint at;
-  gtk_window_get_position(GTK_WINDOW(window_.get()), &at.x, &at.y);
+  gtk_window_get_position(GTK_WINDOW(window_), &at.x, &at.y);
   return at;
-}
-
-void CTranslucentDialog::SetWindowText(const std::string& text) {
-  windowText = text;
-  if (window_) gtk_window_set_title(GTK_WINDOW(window_.get()), text.c_str());
-}
-
-void CTranslucentDialog::SetTaskbarEntry(bool shown) {
-  showTaskbarEntry_ = shown;
-  if (!window_) return;
-  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_.get()), !shown);
-  gtk_window_set_skip_pager_hint(GTK_WINDOW(window_.get()), !shown);
-}
-
-void CTranslucentDialog::SetWindowIcon(GdkPixbuf* icon) {
-  if (window_) gtk_window_set_icon(GTK_WINDOW(window_.get()), icon);
 }
 
 void CTranslucentDialog::UpdateShape() {
@@ -218,7 +147,7 @@ void CTranslucentDialog::UpdateShape() {
   cairo_region_t* region = cairo_region_copy(artworkRegion_);
   // Controls are part of the window wherever they lie, artwork or not.
   AddControls(controlHost_.get(), region);
-  GtkWidget* window = window_.get();
+  GtkWidget* window = window_;
   gtk_widget_input_shape_combine_region(window, region);
   // A compositor blends the transparent parts away; without one they would
   // show black, so the window is cut to the visible outline.
@@ -247,22 +176,6 @@ gboolean CTranslucentDialog::OnButtonPress(GtkWidget* widget, GdkEventButton* ev
                              static_cast<int>(event->x_root), static_cast<int>(event->y_root),
                              event->time);
   return TRUE;
-}
-
-gboolean CTranslucentDialog::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
-  try {
-    return static_cast<CTranslucentDialog*>(self)->PreTranslateKey(event);
-  } catch (...) {
-    return FALSE;
-  }
-}
-
-gboolean CTranslucentDialog::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
-  try {
-    static_cast<CTranslucentDialog*>(self)->OnClose();
-  } catch (...) {
-  }
-  return TRUE;  // the modal run destroys the window when it ends
 }
 
 void CTranslucentDialog::OnHostAllocated(GtkWidget*, GdkRectangle*, gpointer self) {

@@ -272,6 +272,44 @@ TEST(CookieStore, UpdateTakesTheBrowsersViewOfAnAddress) {
   EXPECT_EQ(store.Cookies().size(), 5u);
 }
 
+TEST(CookiesToImport, OnlyCookiesTheBrowserDoesNotHoldGoIn) {
+  StoredCookie savedLogin = Cookie("login", "example.com");
+  savedLogin.value = "old";
+  const std::vector<StoredCookie> saved = {
+      savedLogin,
+      Cookie("missing", "example.com"),
+      Cookie("domain", "example.com", false),
+      Cookie("path", "example.com", true, "/a"),
+  };
+  StoredCookie heldLogin = Cookie("login", "example.com");
+  heldLogin.value = "renewed";
+  const struct {
+    const char* name;
+    std::vector<StoredCookie> held;
+    std::vector<std::string> imported;
+  } cases[] = {
+      {"the browser holds nothing", {}, {"domain", "login", "missing", "path"}},
+      {"a held cookie is never replaced, whatever its value",
+       {heldLogin},
+       {"domain", "missing", "path"}},
+      {"another domain kind or path is another cookie",
+       {Cookie("domain", "example.com", true), Cookie("path", "example.com", true, "/b"),
+        Cookie("missing", "other.org")},
+       {"domain", "login", "missing", "path"}},
+      {"everything held", saved, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<StoredCookie> imported = CookiesToImport(saved, c.held);
+    EXPECT_EQ(Names(imported), c.imported);
+    for (const StoredCookie& cookie : imported) {
+      EXPECT_EQ(cookie.value, cookie.name == "login" ? "old" : "v-" + cookie.name)
+          << "imported as saved";
+    }
+  }
+  EXPECT_TRUE(CookiesToImport({}, {heldLogin}).empty());
+}
+
 TEST(LauncherFolders, NamedAfterTheExecutableInTheXdgFolders) {
   TempDir home;
   const char* oldHome = std::getenv("HOME");

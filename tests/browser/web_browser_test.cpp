@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "browser/browser_session.h"
+#include "browser/jsc_values.h"
 #include "browser/web_browser_ex.h"
+#include "browser_host_fixture.h"
 #include "package/package_writer.h"
 #include "support/http_test_server.h"
 #include "support/run_process.h"
@@ -16,113 +18,6 @@
 #include "test_display.h"
 
 namespace {
-
-constexpr double kPageWait = 20;  // seconds; pages load in well under one here
-
-struct EventLog : IWebBrowserEvents {
-  std::vector<std::string> before, committed, completed;
-  std::function<void(CWebBrowser&, const std::string&)> onBefore;
-  void BeforeNavigate2(CWebBrowser& browser, const std::string& address) override {
-    before.push_back(address);
-    if (onBefore) onBefore(browser, address);
-  }
-  void NavigateComplete2(CWebBrowser&, const std::string& address) override {
-    committed.push_back(address);
-  }
-  void DocumentComplete(CWebBrowser&, const std::string& address) override {
-    completed.push_back(address);
-  }
-  bool Completed(const std::string& address) const {
-    return std::find(completed.begin(), completed.end(), address) != completed.end();
-  }
-  bool SawBefore(const std::string& address) const {
-    return std::find(before.begin(), before.end(), address) != before.end();
-  }
-};
-
-struct RecordingExternal : IExternalObject {
-  std::vector<std::vector<ScriptValue>> calls;
-  std::function<void()> onCall;
-  void JsCallClient(const std::vector<ScriptValue>& arguments) override {
-    calls.push_back(arguments);
-    if (onCall) onCall();
-  }
-};
-
-std::string Page(const std::string& head, const std::string& body) {
-  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">" + head + "</head><body>" + body +
-         "</body></html>";
-}
-
-class BrowserHost : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string why;
-    ASSERT_TRUE(StartTestDisplay(&why)) << why;
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_move(GTK_WINDOW(window_), 0, 0);
-    gtk_window_set_default_size(GTK_WINDOW(window_), 800, 600);
-    fixed_ = gtk_fixed_new();
-    gtk_container_add(GTK_CONTAINER(window_), fixed_);
-    gtk_widget_show_all(window_);
-  }
-  void TearDown() override {
-    if (window_) gtk_widget_destroy(window_);
-  }
-
-  // Creates a host and loads `address` in it the way both owners do.
-  std::unique_ptr<CWebBrowserEx> Open(const std::string& address, EventLog* log,
-                                      IExternalObject* external = nullptr, bool visible = true,
-                                      bool showScrollBars = false) {
-    auto browser = std::make_unique<CWebBrowserEx>();
-    EXPECT_TRUE(browser->Create("", visible, {10, 20, 410, 320}, fixed_, 150));
-    browser->Advise(log);
-    browser->Navigate("about:blank");
-    EXPECT_TRUE(browser->AttachUIController(showScrollBars));
-    browser->SetExternalObject(external);
-    browser->ImportSavedCookies(address);
-    browser->Navigate(address);
-    return browser;
-  }
-
-  // Calls a page function and waits for its outcome.
-  PageCallResult Call(CWebBrowser& browser, const std::string& name,
-                      const std::vector<std::string>& arguments = {}) {
-    PageCallResult result;
-    bool done = false;
-    EXPECT_TRUE(browser.CallPageFunction(name, arguments, [&](const PageCallResult& r) {
-      result = r;
-      done = true;
-    }));
-    EXPECT_TRUE(RunMainLoopUntil([&] { return done; }, kPageWait)) << name;
-    return result;
-  }
-
-  bool PopupMenuShowing() {
-    GList* windows = gtk_window_list_toplevels();
-    bool showing = false;
-    for (GList* w = windows; w; w = w->next) {
-      GtkWindow* window = GTK_WINDOW(w->data);
-      if (gtk_window_get_window_type(window) == GTK_WINDOW_POPUP &&
-          gtk_widget_get_mapped(GTK_WIDGET(window))) {
-        showing = true;
-      }
-    }
-    g_list_free(windows);
-    return showing;
-  }
-
-  // A real right click at a point of the screen (the window is at 0,0).
-  void RightClickAt(int x, int y) {
-    ProcessResult r = RunProcess({"/usr/bin/xdotool", "mousemove", std::to_string(x),
-                                  std::to_string(y), "click", "3"});
-    ASSERT_EQ(r.exitStatus, 0) << r.err;
-  }
-
-  HttpTestServer server_;
-  GtkWidget* window_ = nullptr;
-  GtkWidget* fixed_ = nullptr;
-};
 
 TEST_F(BrowserHost, PageLoadsAndTheOwnerSeesItsNavigationsFramesIncluded) {
   server_.SetBody("/main.html", Page("<title>Main page</title>", "main<iframe src=\"/frame.html\"></iframe>"));
@@ -135,10 +30,15 @@ TEST_F(BrowserHost, PageLoadsAndTheOwnerSeesItsNavigationsFramesIncluded) {
   CWebBrowserEx early;
   EXPECT_FALSE(early.CallPageFunction("f", {})) << "no view yet";
   EXPECT_FALSE(early.AttachUIController(false));
+  EXPECT_FALSE(early.get_Document()) << "no view, no document";
 
   EventLog log;
   auto browser = Open(main, &log);
-  EXPECT_FALSE(browser->get_Document()) << "nothing committed yet";
+  // Nothing committed yet: the document is there for callers to hold on
+  // to, but has no address, and there is nothing to save.
+  std::optional<CWebDocument> earlyDocument = browser->get_Document();
+  ASSERT_TRUE(earlyDocument);
+  EXPECT_EQ(earlyDocument->Address(), "");
   EXPECT_EQ(browser->get_LocationURL(), "");
   EXPECT_FALSE(browser->SaveDocumentCookies());
 
@@ -156,6 +56,8 @@ TEST_F(BrowserHost, PageLoadsAndTheOwnerSeesItsNavigationsFramesIncluded) {
   ASSERT_TRUE(document);
   EXPECT_EQ(document->Address(), main);
   EXPECT_EQ(document->Title(), "Main page");
+  EXPECT_EQ(earlyDocument->Address(), main) << "the early document reaches the page loaded since";
+  EXPECT_EQ(earlyDocument->Title(), "Main page");
   EXPECT_EQ(browser->ControlId(), 150);
 }
 
@@ -204,11 +106,14 @@ TEST_F(BrowserHost, FailedLoadCompletesOnceAsTheErrorPage) {
 }
 
 TEST_F(BrowserHost, ExternalObjectReachesTheHandlerWithTypesFromEveryFrame) {
-  // The page calls from its head, before anything else runs; frames of the
-  // same and of another origin call too.
+  // The page calls from its head, before anything else runs, the second
+  // time with more arguments than are passed on; frames of the same and of
+  // another origin call too.
   server_.SetBody("/main.html",
                   Page("<script>window.external.JsCallClient(6, 'title \"x\"', true, null, "
-                       "undefined, 2.5, {a: 1}, [1, 2], function () {}, -7, '\xe4\xb8\xad');</script>",
+                       "undefined, 2.5, {a: 1}, [1, 2]);"
+                       "window.external.JsCallClient(function () {}, -7, '\xe4\xb8\xad', 4, 5, 6, 7, "
+                       "'eighth', 'ninth', 'tenth');</script>",
                        "<iframe src=\"/frame.html\"></iframe>"
                        "<iframe src=\"http://localhost:" + std::to_string(server_.Port()) +
                            "/frame.html\"></iframe>"));
@@ -217,13 +122,13 @@ TEST_F(BrowserHost, ExternalObjectReachesTheHandlerWithTypesFromEveryFrame) {
   RecordingExternal external;
   EventLog log;
   auto browser = Open(server_.Url("/main.html"), &log, &external);
-  ASSERT_TRUE(RunMainLoopUntil([&] { return external.calls.size() >= 3; }, kPageWait));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return external.calls.size() >= 4; }, kPageWait));
 
   using T = ScriptValue::Type;
   const std::vector<ScriptValue>& first = external.calls[0];
-  ASSERT_EQ(first.size(), 11u);
-  const T types[] = {T::kNumber, T::kString, T::kBoolean, T::kNull,   T::kUndefined, T::kNumber,
-                     T::kObject, T::kArray,  T::kObject,  T::kNumber, T::kString};
+  ASSERT_EQ(first.size(), 8u);
+  const T types[] = {T::kNumber, T::kString, T::kBoolean, T::kNull,
+                     T::kUndefined, T::kNumber, T::kObject, T::kArray};
   for (size_t i = 0; i < first.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(first[i].type, types[i]);
@@ -232,11 +137,16 @@ TEST_F(BrowserHost, ExternalObjectReachesTheHandlerWithTypesFromEveryFrame) {
   EXPECT_EQ(first[1].text, "title \"x\"");
   EXPECT_TRUE(first[2].boolean);
   EXPECT_EQ(first[5].number, 2.5);
-  EXPECT_EQ(first[9].number, -7);
-  EXPECT_EQ(first[10].text, "\xe4\xb8\xad");
+
+  const std::vector<ScriptValue>& second = external.calls[1];
+  ASSERT_EQ(second.size(), static_cast<size_t>(kMaxExternalArguments)) << "the first eight only";
+  EXPECT_EQ(second[0].type, T::kObject) << "a function";
+  EXPECT_EQ(second[1].number, -7);
+  EXPECT_EQ(second[2].text, "\xe4\xb8\xad");
+  EXPECT_EQ(second[7].text, "eighth");
 
   std::vector<std::string> frameHosts;
-  for (size_t i = 1; i < external.calls.size(); ++i) {
+  for (size_t i = 2; i < external.calls.size(); ++i) {
     ASSERT_EQ(external.calls[i].size(), 2u);
     EXPECT_EQ(external.calls[i][0].text, "frame");
     frameHosts.push_back(external.calls[i][1].text);
@@ -244,6 +154,39 @@ TEST_F(BrowserHost, ExternalObjectReachesTheHandlerWithTypesFromEveryFrame) {
   std::sort(frameHosts.begin(), frameHosts.end());
   const std::string port = std::to_string(server_.Port());
   EXPECT_EQ(frameHosts, (std::vector<std::string>{"127.0.0.1:" + port, "localhost:" + port}));
+}
+
+TEST(ScriptValues, OnlyTheFirstArgumentsOfAHugeArrayAreRead) {
+  JSCContext* context = jsc_context_new();
+  JSCValue* array = jsc_context_evaluate(
+      context, "Array.from({length: 1000000}, function (_, i) { return i; })", -1);
+  const std::vector<ScriptValue> values = ScriptValuesFromJscArray(array);
+  ASSERT_EQ(values.size(), static_cast<size_t>(kMaxExternalArguments));
+  for (size_t i = 0; i < values.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(values[i].type, ScriptValue::Type::kNumber);
+    EXPECT_EQ(values[i].number, static_cast<double>(i));
+  }
+  JSCValue* notArray = jsc_context_evaluate(context, "({length: 3, 0: 'a'})", -1);
+  EXPECT_TRUE(ScriptValuesFromJscArray(notArray).empty());
+  g_object_unref(notArray);
+  g_object_unref(array);
+  g_object_unref(context);
+}
+
+TEST_F(BrowserHost, MutingIsTheViewsAndNothingWithoutOne) {
+  CWebBrowser noView;
+  noView.SetMuted(true);
+  EXPECT_FALSE(noView.IsMuted());
+
+  CWebBrowser browser;
+  ASSERT_TRUE(browser.Create("", true, {10, 20, 410, 320}, fixed_, 170));
+  EXPECT_FALSE(browser.IsMuted()) << "pages start with sound";
+  for (bool muted : {true, false, true}) {
+    SCOPED_TRACE(muted);
+    browser.SetMuted(muted);
+    EXPECT_EQ(browser.IsMuted(), muted);
+  }
 }
 
 TEST_F(BrowserHost, WithoutAnExternalObjectPagesHaveNone) {
@@ -556,6 +499,8 @@ TEST_F(BrowserHost, DocumentCookiesGoToTheStoreInThePrivateFolder) {
   std::string why;
   ASSERT_TRUE(store.Load(std::time(nullptr), &why)) << why;
   std::vector<StoredCookie> cookies = store.CookiesFor(page, std::time(nullptr));
+  // Other tests of this process may have left cookies for 127.0.0.1 too.
+  std::erase_if(cookies, [](const StoredCookie& c) { return c.name != "sess" && c.name != "keep"; });
   ASSERT_EQ(cookies.size(), 2u);
   for (const StoredCookie& c : cookies) {
     EXPECT_EQ(c.domain, "127.0.0.1");

@@ -1,26 +1,16 @@
-// The sample launcher package run as a user runs it: built from the demo
-// package with its site addresses moved to the test's own HTTP server, which
-// serves the sample site; on a private X server with a notification area
-// (trayer), with and without a compositor; driven with real X input. What it
-// does is read from the screen, its output and exit status, the files beside
-// it and the requests its pages make.
+// The sample launcher package run as a user runs it (see sample_run.h), with
+// and without a compositor: the launcher window, its pages, its cookies and
+// its update check.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <utility>
 
 #include "package/images.h"
 #include "package/local_state_file.h"
 #include "package/package_reader.h"
-#include "package/package_writer.h"
-#include "support/background_process.h"
-#include "support/http_test_server.h"
-#include "support/test_package.h"
-#include "support/xvfb_session.h"
+#include "sample_run.h"
 
 namespace {
 
@@ -30,9 +20,6 @@ constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
 constexpr uint32_t kRootColor = 0x3366CC;
 // The frame is titled with the configured `title`.
 const char* const kFrameTitle = "^龙域传说$";
-// The package's file name: its base name captions the quit confirmation.
-const char* const kPackageName = "launcher-demo";
-const char* const kSampleSite = "127.0.0.1:18080";
 const char* const kNewsPage = "/launcher/news.html";
 const char* const kNoticePage = "/launcher/notice.html";
 const char* const kWelcomePage = "/launcher/welcome.html";
@@ -44,58 +31,6 @@ struct Rect {
     return px >= x && px < x + width && py >= y && py < y + height;
   }
 };
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
-// Sets `key` in [global], the first section of a configuration text with
-// CR LF lines: its line is replaced, or a new one follows "[global]".
-std::string SetGlobalKey(std::string text, const std::string& key, const std::string& value) {
-  const std::string line = key + "=" + value + "\r\n";
-  const size_t section = text.find("[global]\r\n");
-  const size_t end = text.find("\r\n[", section);
-  const size_t at = text.find("\r\n" + key + "=", section);
-  if (at != std::string::npos && at < end) {
-    const size_t lineEnd = text.find("\r\n", at + 2);
-    text.replace(at + 2, lineEnd + 2 - (at + 2), line);
-  } else {
-    text.insert(section + 10, line);
-  }
-  return text;
-}
-
-std::string PercentDecode(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-// The value of `name` in the query of a requested path, decoded.
-std::string QueryValue(const std::string& path, const std::string& name) {
-  const size_t query = path.find('?');
-  if (query == std::string::npos) return "";
-  const std::string marker = name + "=";
-  size_t at = query + 1;
-  while (at < path.size()) {
-    const size_t end = std::min(path.find('&', at), path.size());
-    if (path.compare(at, marker.size(), marker) == 0) {
-      return PercentDecode(path.substr(at + marker.size(), end - at - marker.size()));
-    }
-    at = end + 1;
-  }
-  return "";
-}
 
 // What the sample package shows, read from the package itself: the artwork,
 // the page areas and the link buttons with their faces, in window
@@ -272,43 +207,15 @@ class ScreenCheck {
   int left_, top_;
 };
 
-class SampleLauncherTest : public testing::Test {
+class SampleLauncherTest : public SampleRunTest {
  protected:
-  void SetUp() override { site_.ServeFolder(std::string(DEMO_DIR) + "/site"); }
-
-  // Ends the launcher before the X server, whatever the test's outcome.
-  void TearDown() override {
-    StopLauncher();
-    session_.reset();
-  }
-
-  // The sample package rebuilt with launcher-pack from the demo package's
-  // items, its site addresses moved to the test server, `globalKeys` set in
-  // [global]; in a folder of its own, where its config.ini goes too.
+  // The sample package, with what it shows read from it.
   void BuildPackage(const std::vector<std::pair<std::string, std::string>>& globalKeys = {}) {
-    const std::string items = dir_.File("items");
-    ProcessResult extracted = RunProcess({LAUNCHER_PACK_PATH, "extract", DEMO_PACKAGE_PATH, items});
-    ASSERT_EQ(extracted.exitStatus, 0) << extracted.err;
-    std::string config, why;
-    ASSERT_TRUE(ReadFileBytes(items + "/config/cg.txt", &config, &why)) << why;
-    ASSERT_NE(config.find(kSampleSite), std::string::npos);
-    // The addresses are ASCII, which GBK text keeps as single bytes.
-    config = ReplaceAll(config, kSampleSite, "127.0.0.1:" + std::to_string(site_.Port()));
-    for (const auto& [key, value] : globalKeys) config = SetGlobalKey(config, key, value);
-    ASSERT_TRUE(WriteFileAtomically(items + "/config/cg.txt", config, 0644, &why)) << why;
-    std::filesystem::create_directories(dir_.File("app"));
-    packagePath_ = dir_.File("app/") + kPackageName;
-    ProcessResult built = RunProcess(
-        {LAUNCHER_PACK_PATH, "build", LAUNCHER_PATH, items + "/config", "-o", packagePath_});
-    ASSERT_EQ(built.exitStatus, 0) << built.err;
+    ASSERT_NO_FATAL_FAILURE(SampleRunTest::BuildPackage(globalKeys));
+    std::string why;
     ASSERT_TRUE(layout_.Load(packagePath_, &why)) << why;
     ASSERT_EQ(layout_.pageAreas.size(), 2u);
     ASSERT_NE(layout_.ButtonOfType(3), nullptr);
-  }
-
-  // A state file beside the package that says the first run is over.
-  void MarkFirstRunDone() {
-    ASSERT_TRUE(LocalStateFile(packagePath_).WriteValue("first_run", "0"));
   }
 
   void StartSession(bool compositor) {
@@ -318,64 +225,10 @@ class SampleLauncherTest : public testing::Test {
     ASSERT_NE(session_, nullptr) << why;
   }
 
-  void StartLauncher() {
-    std::filesystem::create_directories(home_);
-    std::vector<std::string> environment = session_->Environment();
-    // Its own home: browser data, cookies and the desktop folder (absent, so
-    // no desktop entry is written) stay in the test's folder.
-    environment.insert(
-        environment.end(),
-        {"HOME=" + home_, "XDG_DESKTOP_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-         "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"});
-    std::string why;
-    launcher_ = BackgroundProcess::Start({packagePath_}, environment, &why);
-    ASSERT_NE(launcher_, nullptr) << why;
-    firstRequest_ = site_.Requests().size();
-  }
-
-  void StopLauncher() {
-    if (!launcher_) return;
-    // The launcher runs in a process group of its own with its web helpers.
-    if (!launcher_->WaitExit(0)) {
-      kill(-launcher_->Pid(), SIGTERM);
-      if (!launcher_->WaitExit(5000)) kill(-launcher_->Pid(), SIGKILL);
-    }
-    launcher_.reset();
-  }
-
   // The frame once it is on the screen, or 0.
   unsigned long ShownFrame() {
     std::vector<unsigned long> found = session_->FindWindows(kFrameTitle, true, 20000);
     return found.empty() ? 0 : found[0];
-  }
-
-  // The first request of this run whose path starts with `prefix`, waiting
-  // up to `timeoutMs`; empty when none came.
-  std::string WaitForRequest(const std::string& prefix, int timeoutMs = 20000) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      const std::vector<std::string> requests = site_.Requests();
-      for (size_t i = firstRequest_; i < requests.size(); ++i) {
-        if (requests[i].rfind(prefix, 0) == 0) return requests[i];
-      }
-      if (Clock::now() >= deadline) return "";
-      SleepMs(100);
-    }
-  }
-  bool RequestedThisRun(const std::string& path) {
-    const std::vector<std::string> requests = site_.Requests();
-    for (size_t i = firstRequest_; i < requests.size(); ++i) {
-      if (requests[i] == path) return true;
-    }
-    return false;
-  }
-
-  Screenshot Shoot(const std::string& name) {
-    Screenshot shot = session_->Capture();
-    if (const char* folder = std::getenv("LAUNCHER_TEST_SCREENSHOTS")) {
-      shot.SavePng(std::string(folder) + "/" + name + ".png");
-    }
-    return shot;
   }
 
   // Waits until every page area shows its page instead of the artwork, up
@@ -392,42 +245,18 @@ class SampleLauncherTest : public testing::Test {
     }
   }
 
-  void Click(int x, int y) {
-    ProcessResult r =
-        session_->XdoTool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
-  }
   void ClickButton(const WindowGeometry& frame, const SampleLayout::Button& button) {
     Click(frame.x + button.place.x + button.place.width / 2,
           frame.y + button.place.y + button.place.height / 2);
-  }
-  void Keys(unsigned long window, const std::vector<std::string>& keys) {
-    session_->XdoTool({"windowfocus", "--sync", std::to_string(window)});
-    std::vector<std::string> args = {"key", "--delay", "150"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    ProcessResult r = session_->XdoTool(args);
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
   }
   // Clicks the close button (link type 3) and answers the confirmation that
   // follows with `answer`; Cancel is preselected.
   void CloseWithButton(const WindowGeometry& frame, const std::vector<std::string>& answer) {
     ClickButton(frame, *layout_.ButtonOfType(3));
-    std::vector<unsigned long> box =
-        session_->FindWindows(std::string("^") + kPackageName + "$", true, 10000);
-    ASSERT_FALSE(box.empty()) << "no quit confirmation";
-    SleepMs(300);
-    Keys(box[0], answer);
-    EXPECT_TRUE(session_->WaitViewable(box[0], false, 5000)) << "the confirmation stays";
+    AnswerConfirmation(answer);
   }
 
-  TempDir dir_;
-  HttpTestServer site_;
   SampleLayout layout_;
-  std::string packagePath_;
-  std::string home_ = dir_.File("home");
-  std::unique_ptr<XvfbSession> session_;
-  std::unique_ptr<BackgroundProcess> launcher_;
-  size_t firstRequest_ = 0;
 };
 
 TEST_F(SampleLauncherTest, PageAreasAppearOnlyAfterTheFirstPageLoadsInTheArtworksOutline) {
@@ -492,14 +321,15 @@ TEST_F(SampleLauncherTest, PageAreasAppearOnlyAfterTheFirstPageLoadsInTheArtwork
   }
 }
 
-TEST_F(SampleLauncherTest, StartButtonHandsTheGameAddressOverAndCloses) {
+TEST_F(SampleLauncherTest, StartButtonOpensTheGamePageInTheSameProcessWithTheLaunchersLogin) {
   ASSERT_NO_FATAL_FAILURE(BuildPackage());
   ASSERT_NO_FATAL_FAILURE(MarkFirstRunDone());
   ASSERT_NO_FATAL_FAILURE(StartSession(false));
   ASSERT_NO_FATAL_FAILURE(StartLauncher());
   const unsigned long frameWindow = ShownFrame();
   ASSERT_NE(frameWindow, 0u) << launcher_->Output();
-  ASSERT_NE(WaitForRequest("/report?page=news.html"), "") << launcher_->Output();
+  const std::string newsReport = WaitForRequest("/report?page=news.html");
+  ASSERT_NE(newsReport, "") << launcher_->Output();
   const WindowGeometry frame = session_->Geometry(frameWindow);
   bool shown = false;
   Screenshot shot = WaitPageAreasShown(frame, &shown);
@@ -509,13 +339,29 @@ TEST_F(SampleLauncherTest, StartButtonHandsTheGameAddressOverAndCloses) {
   ASSERT_TRUE(start) << "no start button on the news page";
 
   Click(start->first, start->second);
-  int status = -1;
-  ASSERT_TRUE(launcher_->WaitExit(20000, &status)) << "the launcher stays after the click";
-  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(session_->WaitViewable(frameWindow, false, 20000)) << "the launcher stays";
   const std::string address = site_.Url("/game/play.html?gameclient=1&server=1");
+  // The game window of the same process, covering the work area.
+  std::vector<unsigned long> game;
+  for (int i = 0; i < 100 && game.empty(); ++i) {
+    for (unsigned long w : session_->FindWindows(kFrameTitle, true, 200)) {
+      if (w != frameWindow) game.push_back(w);
+    }
+  }
+  ASSERT_FALSE(game.empty()) << launcher_->Output();
+  const WindowGeometry where = session_->Geometry(game[0]);
+  EXPECT_EQ(where.width, kScreenWidth);
+  EXPECT_EQ(where.height, kScreenHeight);
+  EXPECT_TRUE(launcher_->Running());
   EXPECT_NE(launcher_->Output().find("launcher: the game window opens " + address + "\n"),
             std::string::npos)
       << launcher_->Output();
+  // The login the launcher's page made reaches the game page.
+  const std::string gameReport = WaitForRequest("/report?page=play.html&cookies=");
+  ASSERT_NE(gameReport, "") << launcher_->Output();
+  const std::string cookies = QueryValue(gameReport, "cookies");
+  EXPECT_NE(cookies.find("demo_session=s"), std::string::npos) << cookies;
+  EXPECT_NE(cookies.find("demo_account=player"), std::string::npos) << cookies;
 }
 
 TEST_F(SampleLauncherTest, CloseButtonAsksFirstAndOnlyOkEndsIt) {

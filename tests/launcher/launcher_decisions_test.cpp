@@ -1,7 +1,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
-#include "launcher/confirm_exit.h"
+#include "skin/confirm_exit.h"
 #include "launcher/launcher_frame_state.h"
 #include "launcher/launcher_key_filter.h"
 #include "package/text_encoding.h"

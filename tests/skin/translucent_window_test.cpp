@@ -69,7 +69,7 @@ class TestPanel : public CStandardDialog {
   TestPanel(CTranslucentDialog* owner, Desktop& desktop, std::string caption)
       : CStandardDialog(owner), button(desktop), caption_(std::move(caption)) {}
   bool OnInitDialog() override {
-    button.Create(caption_, kButtonRect, GetLayer(), 201, [this](int id) { clicks.push_back(id); });
+    button.Create(caption_, kButtonRect, GTK_WIDGET(GetLayer()), 201, [this](int id) { clicks.push_back(id); });
     button.SetSkin(SolidBitmap(40, 40, kNormal), SolidBitmap(40, 40, kPressed),
                    SolidBitmap(40, 40, kHover));
     button.SetLinkUrl("http://example.test/start?a=1;b=2");

@@ -28,6 +28,7 @@ class FakeDesktop final : public Desktop {
   std::deque<int> menuChoices;
   ScreenRect workArea{0, 0, 1920, 1040};
   ScreenRect screen{0, 0, 1920, 1080};
+  bool notificationArea = true;
 
   std::vector<Message> messages;
   std::vector<Menu> menus;
@@ -46,6 +47,7 @@ class FakeDesktop final : public Desktop {
   int ShowPopupMenu(const std::vector<std::string>& items, ScreenPoint at) override;
   std::unique_ptr<TrayIcon> AddTrayIcon(const std::vector<uint8_t>& iconPng,
                                         const std::string& tip, TrayHandler handler) override;
+  bool HasNotificationArea() override { return notificationArea; }
   bool OpenAddress(const std::string& address) override;
   bool StartProcess(const std::vector<std::string>& argv, std::string* why) override;
   ScreenRect WorkArea() override { return workArea; }

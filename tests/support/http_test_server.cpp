@@ -248,6 +248,7 @@ void HttpTestServer::Serve(int fd) {
                          "\r\nConnection: close\r\n";
   if (!route.location.empty()) response += "Location: " + route.location + "\r\n";
   if (!route.contentType.empty()) response += "Content-Type: " + route.contentType + "\r\n";
+  for (const auto& [name, value] : route.headers) response += name + ": " + value + "\r\n";
   response += "\r\n";
 
   const bool partial = route.behaviour != HttpTestRoute::Behaviour::kWhole;

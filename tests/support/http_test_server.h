@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // What the server answers for one path.
@@ -21,6 +22,8 @@ struct HttpTestRoute {
   std::string bodyFile;  // when set, the body is this file's content
   std::string location;  // a Location header, for redirects
   std::string contentType;  // a Content-Type header when set
+  // More header lines as they are sent (Cache-Control, say), in order.
+  std::vector<std::pair<std::string, std::string>> headers;
   Behaviour behaviour = Behaviour::kWhole;
   size_t sendBefore = 0;
 };

@@ -4,13 +4,13 @@
 
 #include <functional>
 
-#include "skin/translucent_dialog.h"
+#include "skin/modal_window.h"
 
 // Runs `script` inside the dialog's modal run, on the UI thread; the run ends
 // when the script returns, if the script did not end it.
-inline DialogResult RunModalScript(CTranslucentDialog& dialog, std::function<void()> script) {
+inline DialogResult RunModalScript(CModalWindow& dialog, std::function<void()> script) {
   struct Run {
-    CTranslucentDialog* dialog;
+    CModalWindow* dialog;
     std::function<void()> script;
   } run{&dialog, std::move(script)};
   g_idle_add(

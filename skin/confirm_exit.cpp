@@ -1,4 +1,4 @@
-#include "launcher/confirm_exit.h"
+#include "skin/confirm_exit.h"
 
 #include "package/self_path.h"
 #include "package/text_encoding.h"

@@ -1,0 +1,759 @@
+#include "game/game_dialog.h"
+
+#include <cstdio>
+
+#include "browser/browser_session.h"
+#include "game/script_call.h"
+#include "package/local_state_file.h"
+#include "package/messages.h"
+#include "package/text_encoding.h"
+#include "platform/child_placement.h"
+#include "platform/pixbuf_from_png.h"
+#include "skin/confirm_exit.h"
+
+namespace {
+
+constexpr char kBlank[] = "about:blank";
+constexpr char kSpriteSheet[] = "config/style.png";
+constexpr char kLogo[] = "config/logo.png";
+// The tray tip shows at most this many bytes of `notityTitle`.
+constexpr size_t kTrayTipBytes = 64;
+// How long closing waits for the page's cookies to reach the store. Saving
+// takes milliseconds; a stuck network process must not keep the window.
+constexpr int kCookieSaveWaitMs = 2000;
+
+void SetSourceColor(cairo_t* cr, uint32_t color) {
+  cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
+                       ((color >> 16) & 0xFF) / 255.0);
+}
+
+GdkWindowEdge EdgeOf(HitZone zone) {
+  switch (zone) {
+    case HitZone::kLeft: return GDK_WINDOW_EDGE_WEST;
+    case HitZone::kRight: return GDK_WINDOW_EDGE_EAST;
+    case HitZone::kTopLeft: return GDK_WINDOW_EDGE_NORTH_WEST;
+    case HitZone::kTopRight: return GDK_WINDOW_EDGE_NORTH_EAST;
+    case HitZone::kBottom: return GDK_WINDOW_EDGE_SOUTH;
+    case HitZone::kBottomLeft: return GDK_WINDOW_EDGE_SOUTH_WEST;
+    case HitZone::kBottomRight: return GDK_WINDOW_EDGE_SOUTH_EAST;
+    case HitZone::kClient: break;
+  }
+  return GDK_WINDOW_EDGE_SOUTH_EAST;
+}
+
+const char* CursorNameOf(HitZone zone) {
+  switch (zone) {
+    case HitZone::kLeft:
+    case HitZone::kRight: return "ew-resize";
+    case HitZone::kBottom: return "ns-resize";
+    case HitZone::kTopLeft:
+    case HitZone::kBottomRight: return "nwse-resize";
+    case HitZone::kTopRight:
+    case HitZone::kBottomLeft: return "nesw-resize";
+    case HitZone::kClient: break;
+  }
+  return "default";
+}
+
+// The function key number of a key (1 for F1 ... 12 for F12), 0 for others.
+int FunctionKeyOf(guint keyval) {
+  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return static_cast<int>(keyval - GDK_KEY_F1) + 1;
+  return 0;
+}
+
+// The desktop's default GUI font, made bold, for the title text.
+PangoFontDescription* BoldGuiFont() {
+  gchar* name = nullptr;
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    g_object_get(settings, "gtk-font-name", &name, nullptr);
+  }
+  PangoFontDescription* font = pango_font_description_from_string(name ? name : "Sans 9");
+  g_free(name);
+  pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
+  return font;
+}
+
+// Whether the event GDK queued next is the double-click that `press`
+// starts: GDK queues it right behind the second press of a double-click.
+bool NextIsDoubleClick(const GdkEventButton& press) {
+  GdkEvent* next = gdk_event_peek();
+  if (!next) return false;
+  const bool doubleClick = next->type == GDK_2BUTTON_PRESS && next->button.button == press.button;
+  gdk_event_free(next);
+  return doubleClick;
+}
+
+}  // namespace
+
+void GameDialogCallback::JsCallClient(const std::vector<ScriptValue>& arguments) {
+  if (CGameDialog* window = currentWindow_ ? currentWindow_() : nullptr) {
+    window->OnScriptCall(arguments);
+  }
+}
+
+CGameDialog::CGameDialog(GameDialogContext context)
+    : CModalWindow(*context.desktop),
+      context_(std::move(context)),
+      scriptCallback_(context_.currentGameWindow),
+      frameState_(Config().minGameWidth, Config().minGameHeight) {
+  // Until set-up names it after the configured title.
+  windowText = "Dialog";
+}
+
+CGameDialog::~CGameDialog() {
+  RemoveTrayIcon();
+  if (titleFont_) pango_font_description_free(titleFont_);
+}
+
+GtkWidget* CGameDialog::CreateWindow() {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+  // The layout's own size never follows its children's, so the window can
+  // be made smaller than the page it shows.
+  GtkWidget* surface = gtk_layout_new(nullptr, nullptr);
+  surface_ = GObjectPtr<GtkWidget>::Ref(surface);
+  gtk_widget_add_events(surface, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                     GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
+  gtk_container_add(GTK_CONTAINER(window), surface);
+  gtk_widget_show(surface);
+  g_signal_connect(surface, "draw", G_CALLBACK(OnDraw), this);
+  g_signal_connect(surface, "button-press-event", G_CALLBACK(OnButtonPress), this);
+  g_signal_connect(surface, "button-release-event", G_CALLBACK(OnButtonRelease), this);
+  g_signal_connect(surface, "motion-notify-event", G_CALLBACK(OnMotion), this);
+  g_signal_connect_after(window, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
+  eventHook_ = std::make_unique<ToplevelEventHook>(
+      window, [this](GdkEvent* event) { return PreTranslateEvent(event); });
+  return window;
+}
+
+void CGameDialog::ReleaseWindow() {
+  eventHook_.reset();
+  if (surface_) g_signal_handlers_disconnect_by_data(surface_.get(), this);
+  titleButtons_.clear();
+  browser_.DestroyWindow();
+  logoControl_.reset();
+  surface_.reset();
+}
+
+bool CGameDialog::OnInitDialog() {
+  // A failed step leaves the window open as far as it got; it can still be
+  // closed.
+  SetUp();
+  return true;
+}
+
+bool CGameDialog::SetUp() {
+  const LauncherConfig& config = Config();
+  appIcon_ = PixbufFromPng(context_.iconPng);
+  if (appIcon_) SetWindowIcon(appIcon_.get());
+  if (titleFont_) pango_font_description_free(titleFont_);
+  titleFont_ = BoldGuiFont();
+
+  const ScreenRect workArea = GetDesktop().WorkArea();
+  PlaceWindow(workArea);
+  const MinTrackSize minimum =
+      MinTrackSizeFor(workArea, config.minGameWidth, config.minGameHeight);
+  GdkGeometry geometry{};
+  geometry.min_width = minimum.width;
+  geometry.min_height = minimum.height;
+  gtk_window_set_geometry_hints(GetWindow(), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  SetWindowText(ToDisplayText(config.title));
+
+  if (!LoadPicture(kSpriteSheet, &sheet_)) return false;
+  edges_ = EdgeSizesFrom(config);
+  for (int piece = 0; piece < 8; ++piece) {
+    const GamePicture* picture = EdgePicture(config, piece);
+    edgeSurfaces_[piece] =
+        picture ? OpaqueSurface(CutBitmap(sheet_, picture->x, picture->y, picture->width,
+                                          picture->height))
+                : nullptr;
+  }
+
+  const BrowserRect page{edges_.widths[kLeft], edges_.heights[kTop],
+                         workArea.width - edges_.widths[kRight],
+                         workArea.height - edges_.heights[kBottom]};
+  if (!browser_.Create("", true, page, surface_.get(), kGameBrowserId)) {
+    std::fprintf(stderr, "launcher: the game page's browser cannot be created\n");
+    return false;
+  }
+  browser_.Advise(this);
+  browser_.Navigate(kBlank);
+  browser_.AttachUIController(false);
+  browser_.SetExternalObject(&scriptCallback_);
+  browser_.ImportSavedCookies(gameAddress_);
+  browser_.Navigate(gameAddress_);
+  browser_.put_Silent(true);
+  // Bound once, before anything has loaded: the caller always reaches the
+  // page's current document.
+  scriptCaller_.BindDocument(browser_.get_Document());
+
+  if (!CreateTitleButtons()) return false;
+  if (!CreateLogo()) return false;
+
+  titleText_ = GameTitleText(config.title);
+  titleTextColor_ = static_cast<uint32_t>(config.titleColor);
+  SetTaskbarEntry(true);
+  shortcutSlots_ = BindShortcutKeys(config);
+  initialized_ = true;
+  MaximizeWindow();
+  LayoutControls();
+  return true;
+}
+
+bool CGameDialog::LoadPicture(const std::string& name, Bitmap* bitmap) {
+  Failure why;
+  if (context_.package->LoadBitmapItem(name, bitmap, &why)) return true;
+  std::fprintf(stderr, "launcher: %s%s%s\n", name.c_str(), why.detail.empty() ? "" : ": ",
+               why.detail.c_str());
+  if (!why.message.empty()) {
+    GetDesktop().ShowMessage(why.message, messages::kStartupCaption, MessageButtons::kOk,
+                             nullptr);
+  }
+  return false;
+}
+
+bool CGameDialog::CreateTitleButtons() {
+  const LauncherConfig& config = Config();
+  for (size_t j = 0; j < config.buttons.size(); ++j) {
+    const GameButton& entry = config.buttons[j];
+    const GamePicture* picture = ButtonPicture(config, entry);
+    if (!picture) continue;
+    auto button = std::make_unique<CxSkinButton>(GetDesktop());
+    const ScreenRect rect{0, 0, picture->width, picture->height};
+    if (!button->Create(ToDisplayText(entry.title), rect, surface_.get(),
+                        kTitleButtonIdBase + entry.type, [this](int id) { OnCommand(id); })) {
+      std::fprintf(stderr, "launcher: title-bar button %zu cannot be created\n", j + 1);
+      return false;
+    }
+    // The three state images are stacked in the sheet, `interval` rows apart.
+    const int step = picture->height + picture->interval;
+    button->SetButtonType(static_cast<uint8_t>(entry.type));
+    button->SetSkin(CutBitmap(sheet_, picture->x, picture->y, picture->width, picture->height),
+                    CutBitmap(sheet_, picture->x, picture->y + step, picture->width,
+                              picture->height),
+                    CutBitmap(sheet_, picture->x, picture->y + 2 * step, picture->width,
+                              picture->height));
+    if (entry.type == kLinkButton || entry.type == kRechargeButton) button->SetLinkUrl(entry.url);
+    if (!entry.tips.empty()) button->SetToolTipText(ToDisplayText(entry.tips));
+    button->SetCaptionColor(static_cast<uint32_t>(entry.color));
+    button->SetButtonIndex(static_cast<int32_t>(j));
+    titleButtons_.push_back({std::move(button), static_cast<int>(j)});
+  }
+  return true;
+}
+
+bool CGameDialog::CreateLogo() {
+  const LauncherConfig& config = Config();
+  Bitmap logo;
+  if (!LoadPicture(kLogo, &logo)) return false;
+  logoSurface_ = OpaqueSurface(logo);
+  GtkWidget* control = gtk_drawing_area_new();
+  logoControl_ = GObjectPtr<GtkWidget>::Ref(control);
+  gtk_widget_set_size_request(control, logo.width, logo.height);
+  g_signal_connect(control, "draw", G_CALLBACK(OnDrawLogo), this);
+  PutChild(surface_.get(), control, config.logx, config.logy);
+  gtk_widget_show(control);
+  return true;
+}
+
+CxSkinButton* CGameDialog::FindButtonByType(int type) const {
+  for (const TitleButton& b : titleButtons_) {
+    if (b.button->GetButtonType() == type) return b.button.get();
+  }
+  return nullptr;
+}
+
+// --- Layout and painting ----------------------------------------------------
+
+void CGameDialog::LayoutControls() {
+  if (!surface_) return;
+  const LauncherConfig& config = Config();
+  const int width = windowRect_.width, height = windowRect_.height;
+  const bool maximized = frameState_.Maximized();
+  for (const TitleButton& b : titleButtons_) {
+    const GameButton& entry = config.buttons[b.configIndex];
+    const GamePicture* picture = ButtonPicture(config, entry);
+    if (picture) b.button->MoveTo(TitleButtonRect(entry, *picture, edges_, width, maximized));
+  }
+  const ScreenRect page = PageRect(edges_, width, height, maximized);
+  browser_.MoveTo({page.x, page.y, page.x + page.width, page.y + page.height});
+  laidOutWidth_ = width;
+  laidOutHeight_ = height;
+  gtk_widget_queue_draw(surface_.get());
+}
+
+void CGameDialog::Paint(cairo_t* cr) {
+  if (frameState_.FullScreen()) return;  // the page covers the screen
+  const int width = gtk_widget_get_allocated_width(surface_.get());
+  const int height = gtk_widget_get_allocated_height(surface_.get());
+  for (const PiecePaint& piece : FramePieces(edges_, width, height, frameState_.Mode())) {
+    cairo_surface_t* picture = edgeSurfaces_[piece.piece].get();
+    if (!picture) continue;
+    const int pictureWidth = cairo_image_surface_get_width(picture);
+    const int pictureHeight = cairo_image_surface_get_height(picture);
+    cairo_save(cr);
+    cairo_rectangle(cr, piece.dest.x, piece.dest.y, piece.dest.width, piece.dest.height);
+    cairo_clip(cr);
+    cairo_translate(cr, piece.dest.x, piece.dest.y);
+    cairo_scale(cr, static_cast<double>(piece.dest.width) / pictureWidth,
+                static_cast<double>(piece.dest.height) / pictureHeight);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    // A plain stretch: no smoothing, and no blending with what lies beyond
+    // the picture's edges.
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  if (titleText_.empty()) return;
+  // The title is not clipped to its configured box.
+  PangoLayout* layout = gtk_widget_create_pango_layout(surface_.get(), titleText_.c_str());
+  pango_layout_set_font_description(layout, titleFont_);
+  pango_layout_set_single_paragraph_mode(layout, TRUE);
+  cairo_save(cr);
+  SetSourceColor(cr, titleTextColor_);
+  cairo_move_to(cr, Config().titlex, Config().titley);
+  pango_cairo_show_layout(cr, layout);
+  cairo_restore(cr);
+  g_object_unref(layout);
+}
+
+gboolean CGameDialog::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
+  try {
+    static_cast<CGameDialog*>(self)->Paint(cr);
+  } catch (...) {
+  }
+  return FALSE;  // the controls draw over the frame
+}
+
+gboolean CGameDialog::OnDrawLogo(GtkWidget*, cairo_t* cr, gpointer self) {
+  auto* dialog = static_cast<CGameDialog*>(self);
+  if (!dialog->logoSurface_) return FALSE;
+  cairo_set_source_surface(cr, dialog->logoSurface_.get(), 0, 0);
+  cairo_paint(cr);
+  return TRUE;
+}
+
+void CGameDialog::OnSizeAllocate(GtkWidget*, GdkRectangle* allocation, gpointer self) {
+  try {
+    auto* dialog = static_cast<CGameDialog*>(self);
+    dialog->windowRect_.width = allocation->width;
+    dialog->windowRect_.height = allocation->height;
+    if (!dialog->initialized_ || dialog->frameState_.FullScreen()) return;
+    if (allocation->width == dialog->laidOutWidth_ && allocation->height == dialog->laidOutHeight_) {
+      return;
+    }
+    dialog->LayoutControls();
+  } catch (...) {
+  }
+}
+
+// --- Frame behaviour --------------------------------------------------------
+
+ScreenRect CGameDialog::WindowRect() const {
+  ScreenRect rect = windowRect_;
+  if (GtkWindow* window = GetWindow()) {
+    if (GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window))) {
+      gdk_window_get_origin(gdkWindow, &rect.x, &rect.y);
+    } else {
+      gtk_window_get_position(window, &rect.x, &rect.y);
+    }
+  }
+  return rect;
+}
+
+void CGameDialog::PlaceWindow(const ScreenRect& rect) {
+  GtkWindow* window = GetWindow();
+  if (!window) return;
+  windowRect_ = rect;
+  gtk_window_move(window, rect.x, rect.y);
+  gtk_window_resize(window, std::max(1, rect.width), std::max(1, rect.height));
+  // Laid out for the new size at once, so the first frame at that size
+  // already shows everything in place.
+  if (initialized_ && !frameState_.FullScreen()) LayoutControls();
+}
+
+void CGameDialog::ShowChrome(bool shown) {
+  for (const TitleButton& b : titleButtons_) b.button->Show(shown);
+  if (logoControl_) gtk_widget_set_visible(logoControl_.get(), shown);
+}
+
+void CGameDialog::ApplyChange(const GameFrameState::Change& change) {
+  if (!frameState_.FullScreen() && askedFullScreen_) {
+    askedFullScreen_ = false;
+    if (GtkWindow* window = GetWindow()) gtk_window_unfullscreen(window);
+  }
+  ShowChrome(change.showChrome);
+  if (CxSkinButton* restore = FindButtonByType(kRestoreButton)) {
+    restore->Show(change.showChrome && change.showRestoreButton);
+  }
+  if (CxSkinButton* maximize = FindButtonByType(kMaximizeButton)) {
+    maximize->Show(change.showChrome && change.showMaximizeButton);
+  }
+  PlaceWindow(change.window);
+}
+
+void CGameDialog::MaximizeWindow() {
+  ApplyChange(frameState_.Maximize(GetDesktop().WorkArea()));
+}
+
+void CGameDialog::RestoreWindow() { ApplyChange(frameState_.Restore(GetDesktop().WorkArea())); }
+
+void CGameDialog::EnterFullScreen() {
+  if (frameState_.FullScreen()) return;
+  const GameFrameState::Change change = frameState_.EnterFullScreen(GetDesktop().ScreenBounds());
+  ShowChrome(false);
+  browser_.MoveTo({0, 0, change.window.width, change.window.height});
+  PlaceWindow(change.window);
+  // A window manager keeps panels above ordinary windows; asking for full
+  // screen puts the window above them. Without one the rectangle is enough.
+  if (GtkWindow* window = GetWindow()) gtk_window_fullscreen(window);
+  askedFullScreen_ = true;
+  if (surface_) gtk_widget_queue_draw(surface_.get());
+}
+
+void CGameDialog::LeaveFullScreen() {
+  if (!frameState_.FullScreen()) return;
+  ApplyChange(frameState_.LeaveFullScreen(GetDesktop().WorkArea()));
+}
+
+void CGameDialog::ToggleFullScreen() {
+  if (frameState_.FullScreen()) {
+    LeaveFullScreen();
+  } else {
+    EnterFullScreen();
+  }
+}
+
+bool CGameDialog::OnFramePress(GdkEventButton* event) {
+  if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
+  const HitZone zone = HitTest(edges_, WindowRect(),
+                               {static_cast<int>(event->x_root), static_cast<int>(event->y_root)},
+                               frameState_.Mode());
+  if (zone != HitZone::kClient) {
+    gtk_window_begin_resize_drag(GetWindow(), EdgeOf(zone), 1, static_cast<int>(event->x_root),
+                                 static_cast<int>(event->y_root), event->time);
+    return true;
+  }
+  const bool others = (event->state & (GDK_BUTTON2_MASK | GDK_BUTTON3_MASK | GDK_CONTROL_MASK |
+                                       GDK_SHIFT_MASK)) != 0;
+  if (MayMoveByTitleBar(frameState_.Mode(), static_cast<int>(event->y), edges_.TitleHeight(),
+                        others)) {
+    movePending_ = true;
+    pressX_ = static_cast<int>(event->x_root);
+    pressY_ = static_cast<int>(event->y_root);
+    pressTime_ = event->time;
+  }
+  return true;
+}
+
+void CGameDialog::OnFrameMotion(GdkEventMotion* event) {
+  if (movePending_ && (event->state & GDK_BUTTON1_MASK)) {
+    if (gtk_drag_check_threshold(surface_.get(), pressX_, pressY_,
+                                 static_cast<int>(event->x_root),
+                                 static_cast<int>(event->y_root))) {
+      movePending_ = false;
+      gtk_window_begin_move_drag(GetWindow(), 1, pressX_, pressY_, pressTime_);
+    }
+    return;
+  }
+  const HitZone zone = HitTest(edges_, WindowRect(),
+                               {static_cast<int>(event->x_root), static_cast<int>(event->y_root)},
+                               frameState_.Mode());
+  if (zone == cursorZone_) return;
+  cursorZone_ = zone;
+  GdkWindow* window = gtk_layout_get_bin_window(GTK_LAYOUT(surface_.get()));
+  GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(window), CursorNameOf(zone));
+  gdk_window_set_cursor(window, cursor);
+  if (cursor) g_object_unref(cursor);
+}
+
+gboolean CGameDialog::OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer self) {
+  try {
+    return static_cast<CGameDialog*>(self)->OnFramePress(event);
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+gboolean CGameDialog::OnButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self) {
+  if (event->button == 1) static_cast<CGameDialog*>(self)->movePending_ = false;
+  return FALSE;
+}
+
+gboolean CGameDialog::OnMotion(GtkWidget*, GdkEventMotion* event, gpointer self) {
+  try {
+    static_cast<CGameDialog*>(self)->OnFrameMotion(event);
+  } catch (...) {
+  }
+  return FALSE;
+}
+
+bool CGameDialog::PreTranslateEvent(GdkEvent* event) {
+  switch (event->type) {
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE: {
+      const GdkEventButton& button = event->button;
+      if (button.button == 3) {
+        // No part of the window, the page least of all, sees the right
+        // button: the page hears of it through ClientCallJs instead.
+        const int x = static_cast<int>(button.x_root), y = static_cast<int>(button.y_root);
+        if (event->type == GDK_BUTTON_PRESS && ShouldReportRightButton(y)) {
+          ReportToPage(kRightPressReport, x, y);
+        } else if (event->type == GDK_BUTTON_RELEASE && ShouldReportRightButton(y)) {
+          ReportToPage(kRightReleaseReport, x, y);
+        }
+        return true;
+      }
+      const bool inTitleBand =
+          button.button == 1 && initialized_ && !frameState_.FullScreen() &&
+          InTitleBand(WindowRect().y, static_cast<int>(button.y_root), edges_.TitleHeight());
+      if (!inTitleBand) return false;
+      // The second press of a double-click on the title band belongs to the
+      // double-click alone: a title-bar button under it is not pressed again.
+      if (event->type == GDK_BUTTON_PRESS) return NextIsDoubleClick(button);
+      if (event->type == GDK_2BUTTON_PRESS) {
+        movePending_ = false;
+        if (frameState_.Maximized()) {
+          RestoreWindow();
+        } else {
+          MaximizeWindow();
+        }
+        return true;
+      }
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+// --- Commands -----------------------------------------------------------------
+
+bool CGameDialog::PreTranslateKey(GdkEventKey* event) {
+  const int functionKey = FunctionKeyOf(event->keyval);
+  // Alt+F4 is the desktop's close request where no window manager takes it
+  // first.
+  if (functionKey == 4 && (event->state & GDK_MOD1_MASK)) {
+    OnClose();
+    return true;
+  }
+  const KeyDecision decision = DecideKey(functionKey, shortcutSlots_);
+  if (decision.command != GameCommand::kNone) RunCommand(decision.command);
+  // Enter and Escape go to the page like any other key: neither closes the
+  // window.
+  return decision.consume;
+}
+
+void CGameDialog::OnCommand(int id) {
+  if (id == kTrayExitCommandId) {
+    OnTrayExit();
+  } else if (id >= kMenuCommandIdBase) {
+    RunCommand(CommandForMenuType(id - kMenuCommandIdBase));
+  } else if (id >= kTitleButtonIdBase) {
+    RunCommand(CommandForButtonType(id - kTitleButtonIdBase));
+  }
+}
+
+void CGameDialog::RunCommand(GameCommand command) {
+  if (closing_) return;
+  switch (command) {
+    case GameCommand::kNone: break;
+    case GameCommand::kConfirmRestart: ConfirmRestart(); break;
+    case GameCommand::kMaximize: MaximizeWindow(); break;
+    case GameCommand::kMinimize: MinimizeWindow(); break;
+    case GameCommand::kHideToTray: HideToTray(); break;
+    case GameCommand::kRestore: RestoreWindow(); break;
+    case GameCommand::kShowSettingsMenu: ShowSettingsMenu(); break;
+    case GameCommand::kConfirmCleanCache: ConfirmCleanCache(); break;
+    case GameCommand::kToggleFullScreen: ToggleFullScreen(); break;
+  }
+}
+
+bool CGameDialog::ConfirmExit() {
+  return ::ConfirmExit(GetDesktop(), Config().closeMsg, context_.executablePath, GetWindow());
+}
+
+void CGameDialog::ConfirmRestart() {
+  if (!ConfirmExit()) return;
+  RestartApplication();
+  CloseGameWindow();
+}
+
+void CGameDialog::OnClose() {
+  if (closing_) return;
+  if (ConfirmExit()) CloseGameWindow();
+}
+
+void CGameDialog::RestartApplication() {
+  std::string why;
+  if (!GetDesktop().StartProcess({context_.executablePath}, &why)) {
+    std::fprintf(stderr, "launcher: cannot start a new instance: %s\n", why.c_str());
+  }
+}
+
+void CGameDialog::CloseGameWindow() {
+  if (closing_) return;
+  closing_ = true;
+  RemoveTrayIcon();
+  // What the page stored last (a renewed login) is kept for the next run.
+  if (browser_.SaveDocumentCookies()) BrowserSession::Get().WaitForCookieSaves(kCookieSaveWaitMs);
+  EndDialog(DialogResult::kOk);
+}
+
+void CGameDialog::ShowSettingsMenu() {
+  const std::vector<SettingsMenuItem> items = SettingsMenuItems(Config());
+  std::vector<std::string> captions;
+  for (const SettingsMenuItem& item : items) captions.push_back(ToDisplayText(item.caption));
+  ScreenPoint at;
+  GtkWidget* anchor = nullptr;
+  if (CxSkinButton* settings = FindButtonByType(kSettingsButton)) anchor = settings->GetWidget();
+  if (anchor && gtk_widget_get_visible(anchor) && gtk_widget_get_window(anchor)) {
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(anchor, &allocation);
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(anchor), &x, &y);
+    // Widgets without a window of their own are placed within their
+    // parent's; the button has one, so its origin is its corner.
+    if (!gtk_widget_get_has_window(anchor)) {
+      x += allocation.x;
+      y += allocation.y;
+    }
+    at = {x, y + allocation.height + 1};
+  } else {
+    // Asked for by a key with no settings button: under the pointer.
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) {
+      gdk_device_get_position(pointer, nullptr, &at.x, &at.y);
+    }
+  }
+  const int chosen = GetDesktop().ShowPopupMenu(captions, at);
+  if (chosen >= 0 && static_cast<size_t>(chosen) < items.size()) {
+    OnCommand(items[chosen].commandId);
+  }
+}
+
+void CGameDialog::ConfirmCleanCache() {
+  const LauncherConfig& config = Config();
+  if (GetDesktop().ShowMessage(ToDisplayText(config.clearFlashMsg),
+                               ToDisplayText(config.clearFlashTitle), MessageButtons::kOkCancel,
+                               GetWindow()) == MessageAnswer::kOk) {
+    CleanBrowserCache();
+  }
+}
+
+void CGameDialog::CleanBrowserCache() {
+  // The page stays as it is; what it fetches next comes from the server.
+  BrowserSession::Get().ClearCaches([](bool cleared) {
+    if (!cleared) std::fprintf(stderr, "launcher: the browser cache could not be emptied\n");
+  });
+}
+
+// --- Notification area and boss key -------------------------------------------
+
+void CGameDialog::HideToTray() {
+  if (!GetDesktop().HasNotificationArea()) {
+    // Nothing could bring a hidden window back.
+    MinimizeWindow();
+    return;
+  }
+  if (!trayIcon_) {
+    trayIcon_ = GetDesktop().AddTrayIcon(
+        context_.iconPng, DisplayTextPrefix(Config().notityTitle, kTrayTipBytes),
+        [this](TrayEvent event, ScreenPoint at) { OnTrayNotify(event, at); });
+  }
+  hiddenToTray_ = true;
+  placeBeforeHiding_ = WindowRect();
+  // A boss key that leaves the game audible fails its purpose.
+  browser_.SetMuted(true);
+  HideWindow();
+}
+
+void CGameDialog::ShowFromTray() {
+  hiddenToTray_ = false;
+  ShowWindow();
+  // Shown again exactly where it was, in the mode it had.
+  PlaceWindow(placeBeforeHiding_);
+  browser_.SetMuted(false);
+  if (GtkWindow* window = GetWindow()) gtk_window_present(window);
+}
+
+void CGameDialog::OnTrayNotify(TrayEvent event, ScreenPoint at) {
+  if (closing_) return;
+  switch (event) {
+    case TrayEvent::kLeftUp:
+    case TrayEvent::kLeftDoubleClick:
+      ShowFromTray();
+      break;
+    case TrayEvent::kRightUp: {
+      const std::string item = ToDisplayText(Config().notifyCloseTitle);
+      if (GetDesktop().ShowPopupMenu({item}, at) == 0) OnCommand(kTrayExitCommandId);
+      break;
+    }
+    case TrayEvent::kUnavailable:
+      // The notification area went away: the window comes back minimised
+      // rather than staying out of reach.
+      if (hiddenToTray_) {
+        ShowFromTray();
+        MinimizeWindow();
+      }
+      break;
+  }
+}
+
+void CGameDialog::OnTrayExit() {
+  if (ConfirmExit()) CloseGameWindow();
+}
+
+void CGameDialog::RemoveTrayIcon() { trayIcon_.reset(); }
+
+void CGameDialog::OnDestroy() { RemoveTrayIcon(); }
+
+// --- Script bridge ------------------------------------------------------------
+
+void CGameDialog::OnScriptCall(const std::vector<ScriptValue>& arguments) {
+  // A page that goes on calling while the window closes changes nothing
+  // (a loop of restarts would start one instance per call).
+  if (closing_) return;
+  const ScriptDecision decision = DecideScriptCall(arguments);
+  switch (decision.action) {
+    case ScriptAction::kNothing:
+      break;
+    case ScriptAction::kClose:
+      CloseGameWindow();
+      break;
+    case ScriptAction::kRestartAndClose:
+      RestartApplication();
+      CloseGameWindow();
+      break;
+    case ScriptAction::kSetRechargeUrl:
+      if (CxSkinButton* recharge = FindButtonByType(kRechargeButton)) {
+        recharge->SetLinkUrl(decision.payload);
+      }
+      break;
+    case ScriptAction::kSetTitleSuffix:
+      titleText_ = GameTitleText(Config().title, decision.payload);
+      LayoutControls();
+      if (GtkWidget* page = browser_.Widget()) gtk_widget_queue_draw(page);
+      break;
+    case ScriptAction::kStoreLastLogin:
+      if (!LocalStateFile(context_.executablePath).WriteLastLoginActor(decision.payload)) {
+        std::fprintf(stderr, "launcher: the last login could not be stored beside %s\n",
+                     context_.executablePath.c_str());
+      }
+      break;
+  }
+}
+
+void CGameDialog::ReportToPage(int code, int x, int y) {
+  // A page without ClientCallJs simply gets no report.
+  scriptCaller_.CallScriptFunction("ClientCallJs", ReportText(code, x, y));
+}
+
+void CGameDialog::DocumentComplete(CWebBrowser& browser, const std::string&) {
+  browser.SaveDocumentCookies();
+}

@@ -1,0 +1,190 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <pango/pango.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/external_object.h"
+#include "browser/web_browser_ex.h"
+#include "browser/web_page.h"
+#include "game/game_commands.h"
+#include "game/game_frame.h"
+#include "game/game_frame_state.h"
+#include "package/images.h"
+#include "package/package_reader.h"
+#include "platform/desktop.h"
+#include "platform/gobject_ptr.h"
+#include "platform/toplevel_event_hook.h"
+#include "skin/bitmap_surface.h"
+#include "skin/modal_window.h"
+#include "skin/skin_button.h"
+
+class CGameDialog;
+
+// The game page's `window.external`: its `JsCallClient` reaches the game
+// window that start-up runs now, found anew for every call, so a call that
+// arrives while no game window runs does nothing.
+class GameDialogCallback final : public IExternalObject {
+ public:
+  explicit GameDialogCallback(std::function<CGameDialog*()> currentWindow)
+      : currentWindow_(std::move(currentWindow)) {}
+  void JsCallClient(const std::vector<ScriptValue>& arguments) override;
+
+ private:
+  std::function<CGameDialog*()> currentWindow_;
+};
+
+// What the game window needs from start-up.
+struct GameDialogContext {
+  Desktop* desktop = nullptr;
+  PackageReader* package = nullptr;  // configuration, sprite sheet, logo
+  std::string executablePath;        // restart, quit caption, state file
+  std::vector<uint8_t> iconPng;      // window and tray icon
+  // The game window start-up runs now (the page's calls go there).
+  std::function<CGameDialog*()> currentGameWindow;
+};
+
+// The window the game is played in: borderless and resizable, with a title
+// bar and border drawn from the package's sprite sheet, configured
+// title-bar buttons, a settings menu, function keys, its own maximise (to
+// the work area), restore and full screen, a boss key that hides it to the
+// notification area, and the game page in a browser under the title bar.
+// The page calls the window through `window.external.JsCallClient`, and the
+// window reports right-button presses to the page's `ClientCallJs`.
+class CGameDialog : public CModalWindow, private IWebBrowserEvents {
+ public:
+  explicit CGameDialog(GameDialogContext context);
+  ~CGameDialog() override;
+
+  // Kept whole, however long.
+  void SetGameAddress(const std::string& address) { gameAddress_ = address; }
+  const std::string& GameAddress() const { return gameAddress_; }
+
+  // Places the title-bar buttons and the page for the window's size and
+  // repaints the frame.
+  void LayoutControls();
+  CxSkinButton* FindButtonByType(int type) const;
+
+  // Modes.
+  void MaximizeWindow();
+  void RestoreWindow();
+  void EnterFullScreen();
+  void LeaveFullScreen();
+  void ToggleFullScreen();
+
+  // Commands.
+  void OnCommand(int id);
+  void RunCommand(GameCommand command);
+  bool ConfirmExit();
+  void ConfirmRestart();
+  void RestartApplication();
+  void CloseGameWindow();
+  void ShowSettingsMenu();
+  void ConfirmCleanCache();
+  void CleanBrowserCache();
+
+  // Notification area and boss key.
+  void HideToTray();
+  void OnTrayNotify(TrayEvent event, ScreenPoint at);
+  void OnTrayExit();
+  void RemoveTrayIcon();
+  bool HasTrayIcon() const { return trayIcon_ != nullptr; }
+
+  // Script bridge.
+  void OnScriptCall(const std::vector<ScriptValue>& arguments);
+  void ReportToPage(int code, int x, int y);
+
+  // What tests and the frame read.
+  bool IsInitialized() const { return initialized_; }
+  const GameFrameState& Frame() const { return frameState_; }
+  const std::string& TitleText() const { return titleText_; }
+  CWebBrowserEx& Browser() { return browser_; }
+  const ShortcutSlots& Shortcuts() const { return shortcutSlots_; }
+  const EdgeSizes& Edges() const { return edges_; }
+  size_t TitleButtonCount() const { return titleButtons_.size(); }
+
+ protected:
+  GtkWidget* CreateWindow() override;
+  bool OnInitDialog() override;
+  bool PreTranslateKey(GdkEventKey* event) override;
+  // The desktop's close request asks first and closes without a restart.
+  void OnClose() override;
+  void OnDestroy() override;
+  void ReleaseWindow() override;
+
+ private:
+  // Set-up steps that can fail and leave the window as far as it got.
+  bool SetUp();
+  bool LoadPicture(const std::string& name, Bitmap* bitmap);
+  bool CreateTitleButtons();
+  bool CreateLogo();
+
+  const LauncherConfig& Config() const { return context_.package->GetConfig(); }
+  // Moves and sizes the window, and lays it out at once for that size.
+  void PlaceWindow(const ScreenRect& rect);
+  void ApplyChange(const GameFrameState::Change& change);
+  void ShowChrome(bool shown);
+  // The window's rectangle on the screen as it is now.
+  ScreenRect WindowRect() const;
+  void ShowFromTray();
+
+  // Painting and input of the window's own surface (the frame).
+  void Paint(cairo_t* cr);
+  bool OnFramePress(GdkEventButton* event);
+  void OnFrameMotion(GdkEventMotion* event);
+  bool PreTranslateEvent(GdkEvent* event);
+
+  // Browser events of the page.
+  void DocumentComplete(CWebBrowser& browser, const std::string& address) override;
+
+  static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
+  static void OnSizeAllocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
+  static gboolean OnButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer self);
+  static gboolean OnButtonRelease(GtkWidget* widget, GdkEventButton* event, gpointer self);
+  static gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer self);
+  static gboolean OnDrawLogo(GtkWidget* widget, cairo_t* cr, gpointer self);
+
+  struct TitleButton {
+    std::unique_ptr<CxSkinButton> button;
+    int configIndex = 0;  // its [gamebuttonN] entry, from 0
+  };
+
+  GameDialogContext context_;
+  std::string gameAddress_;
+  GameDialogCallback scriptCallback_;
+  CWebPage scriptCaller_;
+  CWebBrowserEx browser_;
+  GameFrameState frameState_;
+  EdgeSizes edges_;
+  std::array<CairoSurfacePtr, 8> edgeSurfaces_;
+  Bitmap sheet_;
+  std::vector<TitleButton> titleButtons_;
+  ShortcutSlots shortcutSlots_{};
+  std::string titleText_;
+  uint32_t titleTextColor_ = 0;
+  PangoFontDescription* titleFont_ = nullptr;
+  GObjectPtr<GdkPixbuf> appIcon_;
+  CairoSurfacePtr logoSurface_;
+  GObjectPtr<GtkWidget> logoControl_;
+  GObjectPtr<GtkWidget> surface_;  // the GtkLayout every control sits on
+  std::unique_ptr<ToplevelEventHook> eventHook_;
+  std::unique_ptr<TrayIcon> trayIcon_;
+  bool initialized_ = false;
+  bool closing_ = false;
+  bool hiddenToTray_ = false;
+  bool askedFullScreen_ = false;  // the desktop was asked for full screen
+  ScreenRect windowRect_;       // as last placed; its size follows the window's
+  ScreenRect placeBeforeHiding_;
+  int laidOutWidth_ = -1, laidOutHeight_ = -1;
+  HitZone cursorZone_ = HitZone::kClient;
+  // A left press on the title bar that may become a move once the pointer
+  // has gone far enough (a double-click never moves the window).
+  bool movePending_ = false;
+  int pressX_ = 0, pressY_ = 0;
+  guint32 pressTime_ = 0;
+};

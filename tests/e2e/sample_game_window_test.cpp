@@ -1,0 +1,320 @@
+// The sample package's game window run as a player runs it (see
+// sample_run.h): opened directly by a configured start page, on a screen of
+// 1920 x 1080 without a window manager, so the work area is the whole
+// screen. Where the window put the page is read from what the page reports
+// (its size, where a left click landed in it); the page's calls into the
+// window come from a remote-controlled page that runs the calls the test
+// serves it, one after another.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "package/local_state_file.h"
+#include "package/text_encoding.h"
+#include "sample_run.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
+// The sample sprite sheet: a title bar 27 pixels high, 3-pixel borders.
+constexpr int kTitleHeight = 27, kBorder = 3;
+// The sample's minGameWidth x minGameHeight, centred on the screen.
+constexpr int kRestoredX = (kScreenWidth - 1000) / 2, kRestoredY = (kScreenHeight - 630) / 2;
+// Title-bar buttons of the sample, x counted from the right edge.
+constexpr int kCloseX = -28, kMaximizeX = -56, kSettingsX = -140, kButtonSize = 28;
+// The window is named after the configured title, the tray icon after its tip.
+const char* const kGameTitle = "^龙域传说$";
+const char* const kTrayTip = "^龙域传说 - 单击图标显示游戏$";
+const char* const kGamePage = "/game/play.html?gameclient=1&server=2";
+
+// Runs the calls served at /remote/1, /remote/2, ... (each a JSON array of
+// JsCallClient's arguments) in order, and reports each one done.
+const char* const kRemotePage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>remote</title></head>
+<body style="margin:0;background:#203040">
+<script>
+  var n = 1;
+  function poll() {
+    fetch('/remote/' + n, {cache: 'no-store'}).then(function (r) {
+      if (!r.ok) throw new Error('not yet');
+      return r.json();
+    }).then(function (args) {
+      window.external.JsCallClient.apply(window.external, args);
+      new Image().src = '/report?page=remote.html&done=' + n;
+      n++;
+      setTimeout(poll, 50);
+    }, function () { setTimeout(poll, 150); });
+  }
+  poll();
+</script></body></html>)";
+
+HttpTestRoute Route(const std::string& body, const std::string& contentType) {
+  HttpTestRoute route;
+  route.body = body;
+  route.contentType = contentType;
+  return route;
+}
+
+class SampleGameWindowTest : public SampleRunTest {
+ protected:
+  // The sample package with `firstUrl` at `page` of the test's server.
+  void StartGame(const std::string& page) {
+    site_.SetRoute("/game/remote.html", Route(kRemotePage, "text/html; charset=utf-8"));
+    ASSERT_NO_FATAL_FAILURE(BuildPackage({{"firstUrl", site_.Url(page)}}));
+    ASSERT_NO_FATAL_FAILURE(StartSession(false));
+    ASSERT_NO_FATAL_FAILURE(StartLauncher());
+    std::vector<unsigned long> found = session_->FindWindows(kGameTitle, true, 20000);
+    ASSERT_FALSE(found.empty()) << launcher_->Output();
+    window_ = found[0];
+  }
+
+  // The page's latest size report after `first` (a request index), waiting
+  // up to 10 s for one that reads `expected`; answers the latest one seen.
+  std::string PageSize(size_t first, const std::string& expected) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    std::string latest;
+    for (;;) {
+      std::vector<std::string> sizes = RequestsSince(first, "/report?page=play.html&size=");
+      if (!sizes.empty()) latest = QueryValue(sizes.back(), "size");
+      if (latest == expected || Clock::now() >= deadline) return latest;
+      SleepMs(100);
+    }
+  }
+
+  // Where a left click at the screen point lands in the page.
+  std::string ClickInPage(int x, int y) {
+    const size_t first = site_.Requests().size();
+    Click(x, y);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      std::vector<std::string> clicks = RequestsSince(first, "/report?page=play.html&click=");
+      if (!clicks.empty()) return QueryValue(clicks.back(), "click");
+      if (Clock::now() >= deadline) return "";
+      SleepMs(100);
+    }
+  }
+
+  // Waits until the window has the geometry (x, y, width, height).
+  std::string WaitGeometry(int x, int y, int width, int height) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    std::string seen;
+    for (;;) {
+      const WindowGeometry g = session_->Geometry(window_);
+      seen = std::to_string(g.x) + "," + std::to_string(g.y) + " " + std::to_string(g.width) +
+             "x" + std::to_string(g.height);
+      if (g.viewable && g.x == x && g.y == y && g.width == width && g.height == height) {
+        return seen;
+      }
+      if (Clock::now() >= deadline) return seen;
+      SleepMs(100);
+    }
+  }
+  static std::string Geometry(int x, int y, int width, int height) {
+    return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x" +
+           std::to_string(height);
+  }
+
+  // Serves the remote page its next call and waits until it was made.
+  void RemoteCall(const std::string& jsonArguments) {
+    ++remoteCalls_;
+    const std::string path = "/remote/" + std::to_string(remoteCalls_);
+    site_.SetRoute(path, Route(jsonArguments, "application/json"));
+    ASSERT_NE(WaitForRequest("/report?page=remote.html&done=" + std::to_string(remoteCalls_)),
+              "")
+        << launcher_->Output();
+    // A restarted instance must not make the same call again.
+    site_.RemoveRoute(path);
+  }
+
+  // The rightmost column of title text (the configured gold) in the title
+  // bar, from the title's left edge on; 0 when there is none.
+  static int TitleTextEnd(const Screenshot& shot) {
+    int end = 0;
+    for (int y = 4; y < kTitleHeight - 4; ++y) {
+      for (int x = 28; x < 900; ++x) {
+        const uint32_t c = shot.At(x, y);
+        if (((c >> 16) & 0xFF) > 0xC0 && ((c >> 8) & 0xFF) > 0x90 && x > end) end = x;
+      }
+    }
+    return end;
+  }
+
+  // Whether another instance of the package started after `first`: it asks
+  // for the start page again.
+  bool NewInstanceStarted(size_t first, const std::string& page, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < deadline) {
+      if (!RequestsSince(first, page).empty()) return true;
+      SleepMs(100);
+    }
+    return false;
+  }
+
+  unsigned long window_ = 0;
+  int remoteCalls_ = 0;
+};
+
+TEST_F(SampleGameWindowTest, OpensMaximisedAndItsModesGiveTheirRectangles) {
+  ASSERT_NO_FATAL_FAILURE(StartGame(kGamePage));
+  const size_t start = firstRequest_;
+  // Maximised to the work area, the page right under the title bar.
+  EXPECT_EQ(WaitGeometry(0, 0, kScreenWidth, kScreenHeight),
+            Geometry(0, 0, kScreenWidth, kScreenHeight));
+  const std::string maximisedPage =
+      std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight - kTitleHeight);
+  EXPECT_EQ(PageSize(start, maximisedPage), maximisedPage) << launcher_->Output();
+  EXPECT_EQ(ClickInPage(640, 355), "640," + std::to_string(355 - kTitleHeight));
+  Shoot("game-maximised");
+
+  // A double-click on the title band restores: the configured minimum size,
+  // centred, the page inside the frame.
+  ProcessResult r = session_->XdoTool(
+      {"mousemove", "900", "12", "click", "--repeat", "2", "--delay", "80", "1"});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(WaitGeometry(kRestoredX, kRestoredY, 1000, 630),
+            Geometry(kRestoredX, kRestoredY, 1000, 630));
+  const size_t restored = site_.Requests().size();
+  EXPECT_EQ(PageSize(start, "994x600"), "994x600");
+  EXPECT_EQ(ClickInPage(kRestoredX + 100, kRestoredY + 100),
+            std::to_string(100 - kBorder) + "," + std::to_string(100 - kTitleHeight));
+  Shoot("game-restored");
+
+  // F8 gives the page the whole screen, and F8 again returns to the
+  // restored rectangle, not to wherever the window was.
+  Keys(window_, {"F8"});
+  EXPECT_EQ(WaitGeometry(0, 0, kScreenWidth, kScreenHeight),
+            Geometry(0, 0, kScreenWidth, kScreenHeight));
+  EXPECT_EQ(PageSize(restored, "1920x1080"), "1920x1080");
+  Shoot("game-full-screen");
+  Keys(window_, {"F8"});
+  EXPECT_EQ(WaitGeometry(kRestoredX, kRestoredY, 1000, 630),
+            Geometry(kRestoredX, kRestoredY, 1000, 630));
+  EXPECT_EQ(PageSize(restored, "994x600"), "994x600");
+
+  // The maximise button, right of the settings button inside the border.
+  Click(kRestoredX + 1000 - kBorder + kMaximizeX + kButtonSize / 2, kRestoredY + 13);
+  EXPECT_EQ(WaitGeometry(0, 0, kScreenWidth, kScreenHeight),
+            Geometry(0, 0, kScreenWidth, kScreenHeight));
+  EXPECT_EQ(PageSize(restored, maximisedPage), maximisedPage);
+
+  // The settings menu's third item toggles full screen as well.
+  Click(kScreenWidth + kSettingsX + kButtonSize / 2, 13);
+  SleepMs(700);
+  r = session_->XdoTool({"key", "--delay", "150", "Down", "Down", "Down", "Return"});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  const size_t menu = site_.Requests().size();
+  EXPECT_EQ(PageSize(restored, "1920x1080"), "1920x1080");
+  Keys(window_, {"F8"});
+  EXPECT_EQ(PageSize(menu, maximisedPage), maximisedPage);
+}
+
+TEST_F(SampleGameWindowTest, RightButtonReachesThePageOnlyAsReports) {
+  ASSERT_NO_FATAL_FAILURE(StartGame(kGamePage));
+  ASSERT_NE(WaitForRequest("/report?page=play.html&size="), "") << launcher_->Output();
+  SleepMs(500);
+  const size_t before = site_.Requests().size();
+  Click(640, 355, 3);
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (RequestsSince(before, "/report?page=play.html&client=").size() < 2 &&
+         Clock::now() < deadline) {
+    SleepMs(100);
+  }
+  SleepMs(500);
+  std::vector<std::string> reports = RequestsSince(before, "/report?page=play.html&client=");
+  ASSERT_EQ(reports.size(), 2u) << launcher_->Output();
+  EXPECT_EQ(QueryValue(reports[0], "client"), "2,640,355");
+  EXPECT_EQ(QueryValue(reports[1], "client"), "3,640,355");
+  EXPECT_EQ(QueryValue(reports[0], "types"), "string,string,string");
+  // Nothing of the right button reached the page's own handlers.
+  EXPECT_TRUE(RequestsSince(before, "/report?page=play.html&event=").empty());
+  EXPECT_TRUE(session_->Geometry(window_).viewable);
+}
+
+TEST_F(SampleGameWindowTest, BossKeyHidesToTheTrayAndTheIconBringsItBack) {
+  ASSERT_NO_FATAL_FAILURE(StartGame(kGamePage));
+  ASSERT_NE(WaitForRequest("/report?page=play.html&size="), "") << launcher_->Output();
+  Keys(window_, {"F9"});
+  EXPECT_TRUE(session_->WaitViewable(window_, false, 5000)) << "F9 leaves the window shown";
+  std::vector<unsigned long> icon = session_->FindWindows(kTrayTip, false, 10000);
+  ASSERT_FALSE(icon.empty()) << "no tray icon";
+  ProcessResult r = session_->XdoTool(
+      {"mousemove", "--window", std::to_string(icon[0]), "10", "10", "click", "1"});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(WaitGeometry(0, 0, kScreenWidth, kScreenHeight),
+            Geometry(0, 0, kScreenWidth, kScreenHeight));
+}
+
+TEST_F(SampleGameWindowTest, PageCallsRetitleTheWindowStoreTheLoginAndClose) {
+  ASSERT_NO_FATAL_FAILURE(StartGame("/game/remote.html"));
+  ASSERT_NE(WaitForRequest("/remote/1"), "") << launcher_->Output();
+  SleepMs(500);
+  const int plainEnd = TitleTextEnd(Shoot("game-title-plain"));
+  EXPECT_GT(plainEnd, 28) << "no title drawn";
+
+  ASSERT_NO_FATAL_FAILURE(RemoteCall(R"([6, "第二区 · 烈焰之门"])"));
+  int suffixedEnd = 0;
+  for (int i = 0; i < 50 && suffixedEnd < plainEnd + 40; ++i) {
+    SleepMs(100);
+    suffixedEnd = TitleTextEnd(Shoot("game-title-suffixed"));
+  }
+  EXPECT_GT(suffixedEnd, plainEnd + 40) << "the title does not show the suffix";
+
+  ASSERT_NO_FATAL_FAILURE(RemoteCall(R"([10, "玩家甲"])"));
+  std::string name;
+  ASSERT_TRUE(Utf8ToGb18030("玩家甲", &name));
+  EXPECT_EQ(LocalStateFile(packagePath_).ReadValue("last_login_actor", ""), name);
+
+  // Command 1 closes at once, without a question and without a restart.
+  const size_t beforeClose = site_.Requests().size();
+  ASSERT_NO_FATAL_FAILURE(RemoteCall("[1]"));
+  int status = -1;
+  ASSERT_TRUE(launcher_->WaitExit(10000, &status)) << "command 1 leaves the window open";
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(NewInstanceStarted(beforeClose, "/game/remote.html", 2000));
+}
+
+TEST_F(SampleGameWindowTest, CloseButtonAsksAndOkStartsANewInstance) {
+  ASSERT_NO_FATAL_FAILURE(StartGame(kGamePage));
+  ASSERT_NE(WaitForRequest("/report?page=play.html&size="), "") << launcher_->Output();
+  // Cancel keeps everything as it was.
+  Click(kScreenWidth + kCloseX + kButtonSize / 2, 13);
+  ASSERT_NO_FATAL_FAILURE(AnswerConfirmation({"Return"}));
+  SleepMs(500);
+  EXPECT_TRUE(launcher_->Running());
+  EXPECT_TRUE(session_->Geometry(window_).viewable);
+
+  const size_t beforeClose = site_.Requests().size();
+  Click(kScreenWidth + kCloseX + kButtonSize / 2, 13);
+  ASSERT_NO_FATAL_FAILURE(AnswerConfirmation({"Right", "Return"}));
+  int status = -1;
+  ASSERT_TRUE(launcher_->WaitExit(10000, &status)) << "OK leaves the window open";
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(NewInstanceStarted(beforeClose, "/game/play.html", 20000))
+      << "no new instance after the close button";
+}
+
+TEST_F(SampleGameWindowTest, AltF4AsksAndClosesWithoutRestarting) {
+  ASSERT_NO_FATAL_FAILURE(StartGame(kGamePage));
+  ASSERT_NE(WaitForRequest("/report?page=play.html&size="), "") << launcher_->Output();
+  // Enter and Escape go to the page; neither closes the window.
+  Keys(window_, {"Return", "Escape"});
+  Keys(window_, {"alt+F4"});
+  ASSERT_NO_FATAL_FAILURE(AnswerConfirmation({"Return"}));
+  SleepMs(500);
+  EXPECT_TRUE(launcher_->Running());
+  EXPECT_TRUE(session_->Geometry(window_).viewable);
+
+  const size_t beforeClose = site_.Requests().size();
+  Keys(window_, {"alt+F4"});
+  ASSERT_NO_FATAL_FAILURE(AnswerConfirmation({"Right", "Return"}));
+  int status = -1;
+  ASSERT_TRUE(launcher_->WaitExit(10000, &status)) << "OK leaves the window open";
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(NewInstanceStarted(beforeClose, "/game/play.html", 2000));
+}
+
+}  // namespace

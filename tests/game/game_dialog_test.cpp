@@ -1,0 +1,277 @@
+// The game window as a real window with real pages, on a private X server,
+// with the fake desktop standing in for the notification area, menus,
+// message boxes and started processes. The sample package's configuration
+// and artwork dress it.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "browser/browser_session.h"
+#include "game/game_dialog.h"
+#include "package/local_state_file.h"
+#include "package/text_encoding.h"
+#include "support/fake_desktop.h"
+#include "support/http_test_server.h"
+#include "support/modal_run.h"
+#include "support/test_package.h"
+#include "test_display.h"
+
+namespace {
+
+constexpr double kWait = 20;  // seconds; everything here takes well under one
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A page that records what the window calls it with, and calls the window
+// when told to by its address.
+const char* const kPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"></head>
+<body style="margin:0;background:#123456"><script>
+  window.ClientCallJs = function () {
+    var args = Array.prototype.slice.call(arguments);
+    new Image().src = '/report?args=' + encodeURIComponent(args.join('|')) +
+                      '&types=' + args.map(function (a) { return typeof a; }).join(',');
+  };
+  if (location.pathname === '/title.html') window.external.JsCallClient('6', 'Page');
+</script></body></html>)";
+
+class GameDialogTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    ASSERT_TRUE(StartTestDisplay(&why)) << why;
+    HttpTestRoute page;
+    page.body = kPage;
+    page.contentType = "text/html; charset=utf-8";
+    server_.SetRoute("/game.html", page);
+    server_.SetRoute("/title.html", page);
+    ASSERT_NO_FATAL_FAILURE(OpenPackage(true));
+  }
+
+  // The sample configuration and sprite sheet, with or without the logo.
+  void OpenPackage(bool withLogo) {
+    const std::string config = std::string(DEMO_CONFIG_DIR) + "/";
+    std::vector<ZipItem> items = {{"config/cg.txt", FileBytes(config + "cg.txt")},
+                                  {"config/style.png", FileBytes(config + "style.png")}};
+    if (withLogo) items.push_back({"config/logo.png", FileBytes(config + "logo.png")});
+    executablePath_ = BuildTestPackage(dir_, items, "", "Dragon Realm.bin");
+    package_ = std::make_unique<PackageReader>();
+    Failure failure;
+    ASSERT_TRUE(package_->Open(executablePath_, &failure)) << failure.detail;
+    ASSERT_TRUE(package_->LoadConfigText("config/cg.txt", &failure)) << failure.detail;
+    ASSERT_TRUE(package_->BuildConfig(&failure));
+  }
+
+  std::unique_ptr<CGameDialog> MakeDialog(const std::string& page = "/game.html") {
+    GameDialogContext context;
+    context.desktop = &desktop_;
+    context.package = package_.get();
+    context.executablePath = executablePath_;
+    context.currentGameWindow = [this] { return current_; };
+    auto dialog = std::make_unique<CGameDialog>(std::move(context));
+    dialog->SetGameAddress(server_.Url(page));
+    current_ = dialog.get();
+    return dialog;
+  }
+
+  static GtkAllocation Allocation(GtkWidget* widget) {
+    GtkAllocation a;
+    gtk_widget_get_allocation(widget, &a);
+    return a;
+  }
+  static std::string Text(const GtkAllocation& a) {
+    return std::to_string(a.x) + "," + std::to_string(a.y) + " " + std::to_string(a.width) + "x" +
+           std::to_string(a.height);
+  }
+  // Waits until the page and the close button sit where they should.
+  static bool PlacedAt(CGameDialog& dialog, const std::string& page, const std::string& close) {
+    return RunMainLoopUntil(
+        [&] {
+          return Text(Allocation(dialog.Browser().Widget())) == page &&
+                 Text(Allocation(dialog.FindButtonByType(5)->GetWidget())) == close;
+        },
+        kWait);
+  }
+
+  TempDir dir_;
+  HttpTestServer server_;
+  FakeDesktop desktop_;  // work area 1920 x 1040
+  std::string executablePath_;
+  std::unique_ptr<PackageReader> package_;
+  CGameDialog* current_ = nullptr;
+};
+
+TEST_F(GameDialogTest, LaysOutTheSampleFrameMaximisedAndRestored) {
+  auto dialog = MakeDialog();
+  RunModalScript(*dialog, [&] {
+    ASSERT_TRUE(dialog->IsInitialized());
+    EXPECT_TRUE(dialog->Frame().Maximized());
+    EXPECT_EQ(dialog->TitleButtonCount(), 8u);
+    EXPECT_TRUE(PlacedAt(*dialog, "0,27 1920x1013", "1892,0 28x26"))
+        << Text(Allocation(dialog->Browser().Widget()));
+    int width = 0, height = 0;
+    gtk_window_get_size(dialog->GetWindow(), &width, &height);
+    EXPECT_EQ(width, 1920);
+    EXPECT_EQ(height, 1040);
+    // Exactly one of maximise and restore shows.
+    EXPECT_FALSE(gtk_widget_get_visible(dialog->FindButtonByType(6)->GetWidget()));
+    EXPECT_TRUE(gtk_widget_get_visible(dialog->FindButtonByType(10)->GetWidget()));
+
+    dialog->RestoreWindow();
+    EXPECT_TRUE(PlacedAt(*dialog, "3,27 994x600", "969,0 28x26"))
+        << Text(Allocation(dialog->Browser().Widget()));
+    EXPECT_TRUE(gtk_widget_get_visible(dialog->FindButtonByType(6)->GetWidget()));
+    EXPECT_FALSE(gtk_widget_get_visible(dialog->FindButtonByType(10)->GetWidget()));
+
+    // Full screen hides the title-bar buttons and gives the page the screen.
+    dialog->ToggleFullScreen();
+    EXPECT_TRUE(RunMainLoopUntil(
+        [&] { return Text(Allocation(dialog->Browser().Widget())) == "0,0 1920x1080"; }, kWait));
+    EXPECT_FALSE(gtk_widget_get_visible(dialog->FindButtonByType(5)->GetWidget()));
+    dialog->ToggleFullScreen();
+    EXPECT_TRUE(PlacedAt(*dialog, "3,27 994x600", "969,0 28x26"));
+  });
+}
+
+TEST_F(GameDialogTest, BossKeyHidesToTheTrayMutedAndTheIconBringsItBack) {
+  auto dialog = MakeDialog();
+  const DialogResult result = RunModalScript(*dialog, [&] {
+    ASSERT_TRUE(RunMainLoopUntil([&] { return dialog->IsWindowVisible(); }, kWait));
+    dialog->HideToTray();
+    ASSERT_NE(desktop_.Tray(), nullptr);
+    EXPECT_EQ(desktop_.Tray()->tip, "龙域传说 - 单击图标显示游戏");
+    EXPECT_FALSE(dialog->IsWindowVisible());
+    EXPECT_TRUE(dialog->Browser().IsMuted()) << "the hidden game stays audible";
+
+    desktop_.ClickTray(TrayEvent::kLeftUp);
+    EXPECT_TRUE(dialog->IsWindowVisible());
+    EXPECT_FALSE(dialog->Browser().IsMuted());
+    FakeDesktop::FakeTrayIcon* icon = desktop_.Tray();
+    dialog->HideToTray();
+    EXPECT_EQ(desktop_.Tray(), icon) << "a second icon";
+
+    // The icon's menu asks the quit question and closes without a restart.
+    desktop_.menuChoices = {0};
+    desktop_.messageAnswers = {MessageAnswer::kOk};
+    desktop_.ClickTray(TrayEvent::kRightUp);
+  });
+  EXPECT_EQ(result, DialogResult::kOk);
+  EXPECT_EQ(desktop_.Tray(), nullptr);
+  ASSERT_EQ(desktop_.menus.size(), 1u);
+  EXPECT_EQ(desktop_.menus[0].items, std::vector<std::string>{"退出游戏"});
+  ASSERT_EQ(desktop_.messages.size(), 1u);
+  EXPECT_EQ(desktop_.messages[0].text, "确定要退出游戏吗?");
+  EXPECT_EQ(desktop_.messages[0].caption, "Dragon Realm");
+  EXPECT_TRUE(desktop_.startedProcesses.empty());
+}
+
+TEST_F(GameDialogTest, WithoutANotificationAreaTheBossKeyKeepsTheWindowReachable) {
+  desktop_.notificationArea = false;
+  auto dialog = MakeDialog();
+  RunModalScript(*dialog, [&] {
+    ASSERT_TRUE(RunMainLoopUntil([&] { return dialog->IsWindowVisible(); }, kWait));
+    dialog->HideToTray();
+    EXPECT_EQ(desktop_.Tray(), nullptr);
+    EXPECT_TRUE(dialog->IsWindowVisible());
+  });
+}
+
+TEST_F(GameDialogTest, PageCallsAndReportsTravelBothWays) {
+  auto dialog = MakeDialog("/title.html");
+  RunModalScript(*dialog, [&] {
+    // The page's own call, made from its first script.
+    ASSERT_TRUE(RunMainLoopUntil([&] { return dialog->TitleText() == "龙域传说-Page"; }, kWait))
+        << dialog->TitleText();
+    // The report reaches the page loaded after the caller was bound.
+    dialog->ReportToPage(2, 640, 355);
+    const std::string report = "/report?args=2%7C640%7C355&types=string,string,string";
+    ASSERT_TRUE(RunMainLoopUntil([&] { return server_.RequestCount(report) == 1; }, kWait));
+
+    struct Case {
+      std::vector<ScriptValue> call;
+      std::string rechargeUrl, title;
+    };
+    const std::string configured = "http://127.0.0.1:18080/portal/pay.html";
+    const Case cases[] = {
+        // Semicolons in the recharge address stand for ampersands.
+        {{ScriptValue::Number(4), ScriptValue::String("https://pay.example/p?a=1;b=2")},
+         "https://pay.example/p?a=1&b=2", "龙域传说-Page"},
+        // A page cannot point the button at a local file.
+        {{ScriptValue::Number(4), ScriptValue::String("file:///etc/passwd")},
+         "https://pay.example/p?a=1&b=2", "龙域传说-Page"},
+        {{ScriptValue::String("6"), ScriptValue::String("S1")}, "https://pay.example/p?a=1&b=2",
+         "龙域传说-S1"},
+        // The suffix replaces the earlier one.
+        {{ScriptValue::Number(6), ScriptValue::String("S2")}, "https://pay.example/p?a=1&b=2",
+         "龙域传说-S2"},
+        {{ScriptValue::Number(6)}, "https://pay.example/p?a=1&b=2", "龙域传说-S2"},
+    };
+    EXPECT_EQ(dialog->FindButtonByType(12)->GetLinkUrl(), configured);
+    for (const Case& c : cases) {
+      dialog->OnScriptCall(c.call);
+      EXPECT_EQ(dialog->FindButtonByType(12)->GetLinkUrl(), c.rechargeUrl);
+      EXPECT_EQ(dialog->TitleText(), c.title);
+    }
+
+    dialog->OnScriptCall({ScriptValue::Number(10), ScriptValue::String("玩家甲")});
+    std::string name;
+    ASSERT_TRUE(Utf8ToGb18030("玩家甲", &name));
+    EXPECT_EQ(LocalStateFile(executablePath_).ReadValue("last_login_actor", ""), name);
+
+    // Command 2 restarts once, however often a page repeats it.
+    dialog->OnScriptCall({ScriptValue::Number(2)});
+    dialog->OnScriptCall({ScriptValue::Number(2)});
+  });
+  ASSERT_EQ(desktop_.startedProcesses.size(), 1u);
+  EXPECT_EQ(desktop_.startedProcesses[0], std::vector<std::string>{executablePath_});
+  EXPECT_TRUE(desktop_.messages.empty()) << "page commands ask nothing";
+}
+
+TEST_F(GameDialogTest, SettingsMenuOpensUnderItsButtonAndCleaningAsksFirst) {
+  auto dialog = MakeDialog();
+  RunModalScript(*dialog, [&] {
+    ASSERT_TRUE(RunMainLoopUntil([&] { return dialog->IsWindowVisible(); }, kWait));
+    ASSERT_TRUE(PlacedAt(*dialog, "0,27 1920x1013", "1892,0 28x26"));
+    desktop_.menuChoices = {1, 2};
+    desktop_.messageAnswers = {MessageAnswer::kCancel};
+    dialog->ShowSettingsMenu();
+    ASSERT_EQ(desktop_.menus.size(), 1u);
+    EXPECT_EQ(desktop_.menus[0].items,
+              (std::vector<std::string>{"刷新游戏", "清理缓存", "全屏切换(F8)", "Ve1.30"}));
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(dialog->GetWindow())), &x, &y);
+    // The settings button sits 140 pixels from the right edge, 26 high.
+    EXPECT_EQ(desktop_.menus[0].at.x, x + 1920 - 140);
+    EXPECT_EQ(desktop_.menus[0].at.y, y + 26 + 1);
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.messages[0].text, "清理缓存后将重新下载游戏资源,确定要清理吗?");
+    EXPECT_EQ(desktop_.messages[0].caption, "清理缓存");
+    EXPECT_EQ(desktop_.messages[0].buttons, MessageButtons::kOkCancel);
+
+    dialog->ShowSettingsMenu();
+    EXPECT_TRUE(dialog->Frame().FullScreen());
+  });
+}
+
+TEST_F(GameDialogTest, AMissingLogoLeavesTheWindowOpenAndClosable) {
+  ASSERT_NO_FATAL_FAILURE(OpenPackage(false));
+  auto dialog = MakeDialog();
+  const DialogResult result = RunModalScript(*dialog, [&] {
+    ASSERT_TRUE(RunMainLoopUntil([&] { return dialog->IsWindowVisible(); }, kWait));
+    EXPECT_FALSE(dialog->IsInitialized());
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.messages[0].text, "读取图片失败");
+    // No key is bound: F8 does nothing.
+    EXPECT_EQ(dialog->Shortcuts()[7], GameCommand::kNone);
+    desktop_.messageAnswers = {MessageAnswer::kOk};
+    dialog->SendClose();
+  });
+  EXPECT_EQ(result, DialogResult::kOk);
+  EXPECT_TRUE(desktop_.startedProcesses.empty());
+}
+
+}  // namespace
