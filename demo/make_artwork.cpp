@@ -875,8 +875,9 @@ void DrawBarButtonStates(cairo_t* cr, double x, double y, Glyph glyph) {
     cairo_save(cr);
     cairo_rectangle(cr, x, top, w, h);
     cairo_clip(cr);
-    // The bar's own rows 0..25, so the button blends into the title bar.
-    FillBar(cr, x, top, w, false);
+    // The bar's own rows 0..25, its gold line included, so the button
+    // blends into the title bar.
+    FillBar(cr, x, top, w);
     if (state != 0) {
       RoundedRect(cr, x + 2, top + 3, w - 4, h - 6, 4);
       if (glyph == Glyph::kClose && state == 2) {

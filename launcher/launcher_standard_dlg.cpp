@@ -13,11 +13,11 @@
 
 namespace {
 
-// How long the hand-over to the game waits for the page areas' cookies to
-// reach the store file: the game window reads that file for its page, and a
-// login made a moment ago must be in it. A save takes milliseconds; a stuck
-// network process must delay the game by little more than a moment.
-constexpr int kHandOverCookieWaitMs = 2000;
+// How long handing over to the game, or closing, waits for the page areas'
+// cookies to reach the store file, so that a login made a moment ago is
+// there for the next run. A save takes milliseconds; a stuck network process
+// must delay the game, or the end, by little more than a moment.
+constexpr int kCookieSaveWaitMs = 2000;
 
 }  // namespace
 
@@ -128,11 +128,18 @@ void CLauncherStandardDlg::BeforeNavigate2(CWebBrowser&, const std::string& addr
   SaveAllPageCookies();
   // Runs the main loop meanwhile: this navigation's own handlers may run
   // again inside, and find the hand-over done.
-  BrowserSession::Get().WaitForCookieSaves(kHandOverCookieWaitMs);
+  BrowserSession::Get().WaitForCookieSaves(kCookieSaveWaitMs);
   // The player may have closed the launcher meanwhile: then no game starts.
   if (frame_.IsEnding()) return;
   if (context_.setSelectedGameAddress) context_.setSelectedGameAddress(*gameAddress);
   OnOK();
+}
+
+void CLauncherStandardDlg::OnDestroy() {
+  // The hand-over has saved and waited already.
+  if (handedOver_ || pageAreas_.empty()) return;
+  SaveAllPageCookies();
+  BrowserSession::Get().WaitForCookieSaves(kCookieSaveWaitMs);
 }
 
 void CLauncherStandardDlg::DocumentComplete(CWebBrowser&, const std::string&) {

@@ -36,6 +36,8 @@ class CLauncherStandardDlg : public CStandardDialog, private IWebBrowserEvents {
 
   // The command of a link button (202 minimise, 203 close).
   void OnCommand(int id);
+  // What the pages stored last is kept when the launcher closes.
+  void OnDestroy() override;
 
   const std::vector<std::unique_ptr<CxSkinButton>>& LinkButtons() const { return linkButtons_; }
   const std::vector<std::unique_ptr<CWebBrowserEx>>& PageAreas() const { return pageAreas_; }

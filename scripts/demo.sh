@@ -47,4 +47,16 @@ pids+=($!)
 sleep "${DEMO_SECONDS:-8}"
 shot="$build/demo/screenshot.png"
 import -window root "$shot"
-echo "demo: screenshot saved to $shot"
+echo "demo: screenshot of the launcher saved to $shot"
+
+# Plays the player: the first-run page's "进入" (on later runs that point is
+# plain news text), then the news page's "开始游戏", at the places the sample
+# pages put them in the centred launcher. The launcher hands the game address
+# over and the game window opens in its place.
+xdotool mousemove 749 430 click 1
+sleep 3
+xdotool mousemove 749 633 click 1
+sleep "${DEMO_SECONDS:-8}"
+game_shot="$build/demo/game-screenshot.png"
+import -window root "$game_shot"
+echo "demo: screenshot of the game window saved to $game_shot"

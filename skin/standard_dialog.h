@@ -33,6 +33,8 @@ class CStandardDialog {
   // Both close the owner, and with it the whole pair.
   virtual void OnOK();
   virtual void OnCancel();
+  // The pair is about to be destroyed; the controls still exist.
+  virtual void OnDestroy() {}
 
  protected:
   virtual bool OnInitDialog() { return true; }

@@ -107,6 +107,7 @@ GtkWidget* CTranslucentDialog::CreateWindow() {
 }
 
 void CTranslucentDialog::ReleaseWindow() {
+  if (standardDialog) standardDialog->OnDestroy();
   g_signal_handlers_disconnect_by_data(controlHost_.get(), this);
   if (compositedHandler_) {
     g_signal_handler_disconnect(gtk_widget_get_screen(window_), compositedHandler_);

@@ -212,6 +212,41 @@ TEST_F(SampleGameWindowTest, OpensMaximisedAndItsModesGiveTheirRectangles) {
   EXPECT_EQ(PageSize(menu, maximisedPage), maximisedPage);
 }
 
+TEST_F(SampleGameWindowTest, RestoredWindowSizesByItsBorderAndMovesByItsTitleBar) {
+  ASSERT_NO_FATAL_FAILURE(StartGame(kGamePage));
+  ASSERT_NE(WaitForRequest("/report?page=play.html&size="), "") << launcher_->Output();
+  ProcessResult r = session_->XdoTool(
+      {"mousemove", "900", "12", "click", "--repeat", "2", "--delay", "80", "1"});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  ASSERT_EQ(WaitGeometry(kRestoredX, kRestoredY, 1000, 630),
+            Geometry(kRestoredX, kRestoredY, 1000, 630));
+  auto drag = [&](int fromX, int fromY, int toX, int toY) {
+    ProcessResult d = session_->XdoTool(
+        {"mousemove", std::to_string(fromX), std::to_string(fromY), "mousedown", "1", "mousemove",
+         std::to_string((fromX + toX) / 2), std::to_string((fromY + toY) / 2), "sleep", "0.2",
+         "mousemove", std::to_string(toX), std::to_string(toY), "sleep", "0.2", "mouseup", "1"});
+    EXPECT_EQ(d.exitStatus, 0) << d.err;
+  };
+  // The bottom-right corner of the border sizes the window.
+  const int right = kRestoredX + 1000, bottom = kRestoredY + 630;
+  drag(right - 2, bottom - 2, right + 98, bottom + 48);
+  EXPECT_EQ(WaitGeometry(kRestoredX, kRestoredY, 1100, 680),
+            Geometry(kRestoredX, kRestoredY, 1100, 680));
+  // Never below the configured minimum.
+  drag(right + 98, bottom + 48, right - 300, bottom - 200);
+  EXPECT_EQ(WaitGeometry(kRestoredX, kRestoredY, 1000, 630),
+            Geometry(kRestoredX, kRestoredY, 1000, 630));
+  // The title bar moves it.
+  drag(kRestoredX + 300, kRestoredY + 10, kRestoredX + 360, kRestoredY + 50);
+  EXPECT_EQ(WaitGeometry(kRestoredX + 60, kRestoredY + 40, 1000, 630),
+            Geometry(kRestoredX + 60, kRestoredY + 40, 1000, 630));
+  // Through full screen and back it returns to the first restored place, not
+  // to where it was moved.
+  Keys(window_, {"F8", "F8"});
+  EXPECT_EQ(WaitGeometry(kRestoredX, kRestoredY, 1000, 630),
+            Geometry(kRestoredX, kRestoredY, 1000, 630));
+}
+
 TEST_F(SampleGameWindowTest, RightButtonReachesThePageOnlyAsReports) {
   ASSERT_NO_FATAL_FAILURE(StartGame(kGamePage));
   ASSERT_NE(WaitForRequest("/report?page=play.html&size="), "") << launcher_->Output();
