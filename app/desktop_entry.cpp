@@ -1,16 +1,14 @@
 #include "desktop_entry.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
-#include "package/package_writer.h"
+#include "package/files.h"
 #include "package/self_path.h"
 #include "package/text_encoding.h"
 
@@ -91,27 +89,11 @@ std::string DesktopFolderFromUserDirs(const std::string& text, const std::string
   return found;
 }
 
-// Reads a regular file whole; never blocks on a pipe or device that happens
-// to carry the entry suffix.
-bool ReadRegularFile(const std::string& path, std::string* bytes) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return false;
-  }
-  bytes->clear();
-  char buffer[8192];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      close(fd);
-      return n == 0;
-    }
-    bytes->append(buffer, static_cast<size_t>(n));
-  }
+// Entries and user-dirs.dirs are read only when they are regular files of at
+// most this size: a pipe or device carrying the entry suffix must not block
+// the start, and a huge file must not be loaded.
+bool ReadSmallFile(const std::string& path, std::string* bytes) {
+  return ReadRegularFile(path, kMaxSmallFileBytes, bytes, nullptr);
 }
 
 // Desktop-entry string values escape "\", newline, tab and carriage return;
@@ -185,7 +167,7 @@ std::string UserDesktopFolder() {
     configHome = home + "/.config";
   }
   std::string userDirs;
-  if (ReadRegularFile(configHome + "/user-dirs.dirs", &userDirs)) {
+  if (ReadSmallFile(configHome + "/user-dirs.dirs", &userDirs)) {
     std::string folder = DesktopFolderFromUserDirs(userDirs, home);
     if (!folder.empty()) return folder;
   }
@@ -236,7 +218,7 @@ bool FindShortcutTo(const std::string& target, const std::string& folder) {
 
 bool GetShortcutTarget(const std::string& path, std::string* target) {
   std::string text, execValue;
-  if (!ReadRegularFile(path, &text) || !FindExecValue(text, &execValue)) return false;
+  if (!ReadSmallFile(path, &text) || !FindExecValue(text, &execValue)) return false;
   return FirstExecArgument(execValue, target);
 }
 
@@ -248,8 +230,10 @@ bool CreateShortcut(const std::string& target, const std::string& shortcutPath,
   text += "Name=" + EscapeStringValue(ToDisplayText(BaseNameOf(target))) + "\n";
   text += "Exec=" + QuoteExecArgument(target) + "\n";
   if (!iconPath.empty()) text += "Icon=" + EscapeStringValue(iconPath) + "\n";
-  std::string why;
-  return WriteFileAtomically(shortcutPath, text, 0755, &why);
+  // Desktops run only entries marked executable. The file is written under a
+  // fresh unpredictable name, so no link planted in the folder is followed
+  // or has its target made executable.
+  return WriteFileAtomically(shortcutPath, text, 0755, nullptr);
 }
 
 std::string NormalisedPath(const std::string& path) {

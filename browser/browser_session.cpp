@@ -9,6 +9,32 @@ namespace {
 constexpr char kCookieStoreName[] = "cookies.txt";
 constexpr char kWebKitCookiesName[] = "cookies.sqlite";
 
+// WebKit keeps its persistent cookies in an SQLite database. SQLite gives its
+// journal files the database file's mode, so a database made private before
+// WebKit opens it stays private with everything beside it; journals an
+// earlier run left wider are narrowed too.
+bool PrepareCookieDatabase(const std::string& path, std::string* why) {
+  if (!MakePrivateFile(path, WhenMissing::kCreate, why)) return false;
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    if (!MakePrivateFile(path + suffix, WhenMissing::kLeave, why)) return false;
+  }
+  return true;
+}
+
+// A page never writes a file on the player's disk: WebKit would save an
+// attachment, or a link marked for download, in the downloads folder
+// without asking anyone. Every download of the session ends here, before a
+// place for it is chosen.
+void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  try {
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    std::fprintf(stderr, "launcher: a page's download was refused: %s\n", uri ? uri : "");
+    webkit_download_cancel(download);
+  } catch (...) {
+  }
+}
+
 void OnCachesCleared(GObject* manager, GAsyncResult* result, gpointer data) {
   std::unique_ptr<std::function<void(bool)>> done(static_cast<std::function<void(bool)>*>(data));
   GError* error = nullptr;
@@ -51,10 +77,24 @@ BrowserSession::BrowserSession() : folders_(OwnLauncherFolders()) {
   }
   context_ = GObjectPtr<WebKitWebContext>::Take(
       webkit_web_context_new_with_website_data_manager(dataManager_.get()));
+  // Page script runs in web processes that see only what WebKit's sandbox
+  // lets them: no home folder, no other files of the player. It must be
+  // turned on before the first web view starts one. None of the launcher's
+  // folders is opened to it: cookies, storage and caches are the network
+  // process's, which runs outside, and page script has no business reading
+  // the cookie files.
+  webkit_web_context_set_sandbox_enabled(context_.get(), TRUE);
+  g_signal_connect(context_.get(), "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
   if (haveData && haveCache) {
     const std::string sqlite = folders_.data + "/" + kWebKitCookiesName;
-    webkit_cookie_manager_set_persistent_storage(CookieManager(), sqlite.c_str(),
-                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    if (PrepareCookieDatabase(sqlite, &why)) {
+      webkit_cookie_manager_set_persistent_storage(CookieManager(), sqlite.c_str(),
+                                                   WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    } else {
+      // The launcher's own store still keeps them.
+      std::fprintf(stderr, "launcher: the browser's cookie database is not used: %s\n",
+                   why.c_str());
+    }
   }
   policies_ = GObjectPtr<WebKitWebsitePolicies>::Take(
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));

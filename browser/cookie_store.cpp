@@ -1,19 +1,18 @@
 #include "cookie_store.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
-#include "package/package_writer.h"
+#include "package/files.h"
 
 namespace {
 
 constexpr char kHeader[] = "# launcher cookies 1";
 constexpr int kFieldCount = 8;
+// Far beyond what a browser keeps (some thousands of cookies of at most 4 KiB,
+// each escaped), yet small enough to read at every start.
+constexpr size_t kMaxCookieFileBytes = 16 << 20;
 
 std::string Lower(std::string text) {
   for (char& c : text) {
@@ -132,32 +131,6 @@ bool ParseLine(const std::string& line, StoredCookie* cookie) {
   return true;
 }
 
-// Reads a whole file; `missing` tells an absent file from an unreadable one.
-bool ReadWholeFile(const std::string& path, std::string* bytes, bool* missing, std::string* why) {
-  *missing = false;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *missing = errno == ENOENT;
-    if (why) *why = "cannot open " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  bytes->clear();
-  char buffer[16384];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      if (why) *why = "cannot read " + path + ": " + std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes->append(buffer, static_cast<size_t>(n));
-  }
-  close(fd);
-  return true;
-}
-
 }  // namespace
 
 std::string StoredCookie::IdentityKey() const {
@@ -271,10 +244,10 @@ bool CookieStore::Load(int64_t now, std::string* why) {
   cookies_.clear();
   loadFailed_ = false;
   std::string text;
-  bool missing = false;
-  if (!ReadWholeFile(path_, &text, &missing, why)) {
-    loadFailed_ = !missing;
-    return missing;
+  ReadProblem problem = ReadProblem::kNone;
+  if (!ReadRegularFile(path_, kMaxCookieFileBytes, &text, why, &problem)) {
+    loadFailed_ = problem != ReadProblem::kMissing;
+    return !loadFailed_;
   }
   if (!ParseCookieFile(text, &cookies_)) {
     // Keep the damaged file for whoever wants to look at it; the store goes

@@ -76,8 +76,9 @@ class CookieStore {
   // Reads the file; a missing file is an empty store. Expired cookies are
   // dropped. A damaged file gives what can be read, and the file itself is
   // copied to path + kDamagedSuffix (mode 0600) before anything can
-  // overwrite it. False when an existing file cannot be read or a damaged
-  // one cannot be copied: `Save` then refuses, so nothing is lost.
+  // overwrite it. False when an existing file cannot be read (it is not a
+  // regular file, or larger than any cookie store grows) or a damaged one
+  // cannot be copied: `Save` then refuses, so nothing is lost.
   bool Load(int64_t now, std::string* why);
 
   // Writes the store with mode 0600; the file is replaced whole.

@@ -1,5 +1,6 @@
 #include "launcher_folders.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,10 +56,65 @@ bool MakePrivateFolder(const std::string& path, std::string* why) {
     }
     if (last) break;
   }
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    if (why) *why = path + " is not a folder";
+  // The folder may be older than this rule, or made by hand with a wider
+  // mode; it is checked and narrowed through one descriptor, so that what is
+  // checked is what is changed.
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat link {};
+    if (why) {
+      // Linux answers a link to a folder with ENOTDIR here.
+      *why = error == ELOOP || (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+                 ? path + " is a symbolic link"
+             : error == ENOTDIR ? path + " is not a folder"
+                                : "cannot open " + path + ": " + std::strerror(error);
+    }
     return false;
   }
-  return true;
+  struct stat info {};
+  bool ok = fstat(fd, &info) == 0;
+  if (!ok) {
+    if (why) *why = "cannot examine " + path + ": " + std::strerror(errno);
+  } else if (info.st_uid != geteuid()) {
+    if (why) *why = path + " belongs to another user";
+    ok = false;
+  } else if ((info.st_mode & 07777) != 0700 && fchmod(fd, 0700) != 0) {
+    if (why) *why = "cannot make " + path + " private: " + std::strerror(errno);
+    ok = false;
+  }
+  close(fd);
+  return ok;
+}
+
+bool MakePrivateFile(const std::string& path, WhenMissing missing, std::string* why) {
+  // Never blocks on a FIFO, never follows a link; a new file is private from
+  // its first moment.
+  int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  if (missing == WhenMissing::kCreate) flags |= O_CREAT;
+  const int fd = open(path.c_str(), flags, 0600);
+  if (fd < 0) {
+    if (errno == ENOENT && missing == WhenMissing::kLeave) return true;
+    if (why) {
+      *why = errno == ELOOP ? path + " is a symbolic link"
+                            : "cannot open " + path + ": " + std::strerror(errno);
+    }
+    return false;
+  }
+  struct stat info {};
+  bool ok = fstat(fd, &info) == 0;
+  if (!ok) {
+    if (why) *why = "cannot examine " + path + ": " + std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    if (why) *why = path + " is not a regular file";
+    ok = false;
+  } else if (info.st_uid != geteuid()) {
+    if (why) *why = path + " belongs to another user";
+    ok = false;
+  } else if ((info.st_mode & 07777) != 0600 && fchmod(fd, 0600) != 0) {
+    if (why) *why = "cannot make " + path + " private: " + std::strerror(errno);
+    ok = false;
+  }
+  close(fd);
+  return ok;
 }

@@ -17,6 +17,19 @@ LauncherFolders LauncherFoldersFor(const std::string& baseName);
 // The folders of the running executable.
 LauncherFolders OwnLauncherFolders();
 
-// Creates `path` and any missing parents; the last one only its owner may
-// enter (0700). True when the folder exists afterwards.
+// Creates `path` and any missing parents, and makes the last one a folder
+// only its owner may enter (0700), also when it existed with a wider mode.
+// False, with the folder left as it is, when it is a symbolic link, not a
+// folder, or belongs to another user: what is kept there would not be
+// private.
 bool MakePrivateFolder(const std::string& path, std::string* why);
+
+enum class WhenMissing {
+  kCreate,  // an empty file is made
+  kLeave,   // nothing to do
+};
+
+// Makes the file at `path` readable and writable by its owner only (0600).
+// False when it is a symbolic link, not a regular file, or belongs to another
+// user, or cannot be made.
+bool MakePrivateFile(const std::string& path, WhenMissing missing, std::string* why);

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr char kBlank[] = "about:blank";
-
 struct PageCallRequest {
   std::weak_ptr<CWebBrowser*> owner;
   PageCallCallback done;
@@ -98,7 +96,7 @@ bool CWebBrowser::Create(const std::string& windowName, bool visible, const Brow
 
 void CWebBrowser::Navigate(const std::string& address) {
   if (!view_) return;
-  lastRequested_ = address;
+  loadState_.Requested(address);
   if (pendingImports_ > 0) {
     deferredAddress_ = address;
     return;
@@ -113,7 +111,7 @@ std::optional<CWebDocument> CWebBrowser::get_Document() {
   return CWebDocument(this);
 }
 
-std::string CWebBrowser::get_LocationURL() const { return hasDocument_ ? location_ : ""; }
+std::string CWebBrowser::get_LocationURL() const { return loadState_.Location(); }
 
 std::string CWebBrowser::GetTitle() const {
   const char* title = view_ ? webkit_web_view_get_title(View()) : nullptr;
@@ -186,9 +184,7 @@ void CWebBrowser::DestroyWindow() {
   }
   if (view_) gtk_widget_destroy(Widget());
   view_.reset();
-  hasDocument_ = false;
-  location_.clear();
-  lastRequested_.reset();
+  loadState_.Reset();
   pendingImports_ = 0;
   ++importRound_;
   deferredAddress_.reset();
@@ -237,33 +233,21 @@ void CWebBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpoi
   try {
     auto* browser = static_cast<CWebBrowser*>(self);
     const char* uri = webkit_web_view_get_uri(view);
+    const std::string address = uri ? uri : "";
     switch (event) {
       case WEBKIT_LOAD_STARTED:
-        browser->provisional_ = true;
+        browser->loadState_.Started();
         break;
       case WEBKIT_LOAD_REDIRECTED:
         break;
-      case WEBKIT_LOAD_COMMITTED: {
-        browser->provisional_ = false;
-        browser->hasDocument_ = true;
-        browser->location_ = uri ? uri : "";
-        const std::string address = browser->location_;
+      case WEBKIT_LOAD_COMMITTED:
+        browser->loadState_.Committed(address);
         browser->Notify([&](IWebBrowserEvents& s) { s.NavigateComplete2(*browser, address); });
         break;
-      }
-      case WEBKIT_LOAD_FINISHED: {
-        browser->provisional_ = false;
-        const std::string address = uri ? uri : "";
-        const bool failed = std::exchange(browser->loadFailed_, false);
-        // The blank page that owners load first is done with once they have
-        // asked for their real address; in a fresh view it completes before
-        // that address even starts, and must not count as the page.
-        const bool blankLeftBehind =
-            address == kBlank && browser->lastRequested_ && *browser->lastRequested_ != kBlank;
-        if (failed || blankLeftBehind) break;
+      case WEBKIT_LOAD_FINISHED:
+        if (!browser->loadState_.Finished(address)) break;
         browser->Notify([&](IWebBrowserEvents& s) { s.DocumentComplete(*browser, address); });
         break;
-      }
     }
   } catch (...) {
   }
@@ -273,17 +257,21 @@ gboolean CWebBrowser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GErr
   // The failed load ends without a document of its own. WebKit then loads
   // its error page as a load of its own, which completes for the owner
   // (except after a cancelled load or a download, which show none).
-  static_cast<CWebBrowser*>(self)->loadFailed_ = true;
+  try {
+    static_cast<CWebBrowser*>(self)->loadState_.Failed();
+  } catch (...) {
+  }
   return FALSE;
 }
 
 void CWebBrowser::OnUriChanged(GObject* view, GParamSpec*, gpointer self) {
   // Moves within the document (a fragment, history.pushState) change its
   // address without a new load.
-  auto* browser = static_cast<CWebBrowser*>(self);
-  if (browser->provisional_ || !browser->hasDocument_) return;
-  const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view));
-  if (uri) browser->location_ = uri;
+  try {
+    const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view));
+    if (uri) static_cast<CWebBrowser*>(self)->loadState_.AddressChanged(uri);
+  } catch (...) {
+  }
 }
 
 gboolean CWebBrowser::OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/load_state.h"
 #include "browser/script_value.h"
 #include "browser/signal_connection.h"
 #include "platform/gobject_ptr.h"
@@ -186,12 +187,7 @@ class CWebBrowser {
   int controlId_ = 0;
   bool silent_ = false;
 
-  // The current document: set when a page navigation commits.
-  bool hasDocument_ = false;
-  bool provisional_ = false;
-  bool loadFailed_ = false;
-  std::string location_;
-  std::optional<std::string> lastRequested_;  // the latest address given to Navigate
+  LoadState loadState_;
 
   // Cookies on their way into WebKit, and the address that waits for them.
   // Steps of an import that outlive the wait for it (a new round begins

@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "package/files.h"
 #include "package/ini_document.h"
 #include "package/launcher_config.h"
 #include "package/images.h"
-#include "package/package_writer.h"
 
 namespace {
 
@@ -1008,7 +1008,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string text, why;
-  if (!ReadFileBytes(argv[1], &text, &why)) {
+  if (!ReadRegularFile(argv[1], kMaxToolInputBytes, &text, &why)) {
     std::fprintf(stderr, "demo-artwork: %s\n", why.c_str());
     return 1;
   }

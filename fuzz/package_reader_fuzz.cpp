@@ -13,11 +13,11 @@
 
 namespace {
 
-// A damaged directory entry can claim up to PackageReader::kMaxItemSize, and
-// reading it zero-fills a buffer of that size before extraction fails. That
-// path is the same for every size, and no input of a few kilobytes inflates to
-// more than a few megabytes; reading larger claims would only slow every run
-// down, so they are found but not read.
+// A damaged directory entry can claim as much as its compressed size could
+// inflate to (PackageReader::kMaxDeflateRatio times it), and reading it
+// zero-fills a buffer of that size before extraction fails. That path is the
+// same for every size; reading larger claims would only slow every run down,
+// so they are found but not read.
 constexpr uint64_t kLargestItemRead = 4u * 1024 * 1024;
 
 // One in-memory file, rewritten for every input and opened by its path.

@@ -111,7 +111,7 @@ GtkWidget* CGameDialog::CreateWindow() {
   // The layout's own size never follows its children's, so the window can
   // be made smaller than the page it shows.
   GtkWidget* surface = gtk_layout_new(nullptr, nullptr);
-  surface_ = GObjectPtr<GtkWidget>::Ref(surface);
+  surface_ = GObjectPtr<GtkWidget>::Take(surface);
   gtk_widget_add_events(surface, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                      GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
   gtk_container_add(GTK_CONTAINER(window), surface);
@@ -248,7 +248,7 @@ bool CGameDialog::CreateLogo() {
   if (!LoadPicture(kLogo, &logo)) return false;
   logoSurface_ = OpaqueSurface(logo);
   GtkWidget* control = gtk_drawing_area_new();
-  logoControl_ = GObjectPtr<GtkWidget>::Ref(control);
+  logoControl_ = GObjectPtr<GtkWidget>::Take(control);
   gtk_widget_set_size_request(control, logo.width, logo.height);
   g_signal_connect(control, "draw", G_CALLBACK(OnDrawLogo), this);
   PutChild(surface_.get(), control, config.logx, config.logy);

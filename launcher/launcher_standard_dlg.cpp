@@ -23,8 +23,7 @@ constexpr int kCookieSaveWaitMs = 2000;
 
 CLauncherStandardDlg::CLauncherStandardDlg(CLauncherTranslucentDlg& frame,
                                            LauncherPanelContext context)
-    : CStandardDialog(&frame), frame_(frame), context_(std::move(context)) {
-  SetTranslucentWindow(&frame);
+    : CStandardDialog(&frame), context_(std::move(context)) {
   pageAreaEvents_.panel = this;
 }
 
@@ -34,15 +33,20 @@ CLauncherStandardDlg::~CLauncherStandardDlg() {
   pageAreas_.clear();
 }
 
+CLauncherTranslucentDlg* CLauncherStandardDlg::Frame() const {
+  return dynamic_cast<CLauncherTranslucentDlg*>(GetTranslucentWindow());
+}
+
 bool CLauncherStandardDlg::OnInitDialog() {
   documentCompleteCount_ = 0;
   const LauncherConfig& config = context_.package->GetConfig();
   // The check runs before any control exists, and goes on after the
   // launcher has closed.
   if (!config.versionUrl.empty()) StartUpdateCheck();
-  if (!GetTranslucentWindow()) return true;
+  CLauncherTranslucentDlg* frame = Frame();
+  if (!frame) return true;
 
-  frame_.SetWindowText(ToDisplayText(config.title));
+  frame->SetWindowText(ToDisplayText(config.title));
 
   LocalStateFile state(context_.executablePath);
   const std::vector<PanelControl> controls =
@@ -72,8 +76,8 @@ bool CLauncherStandardDlg::LoadPicture(const std::string& name, Bitmap* bitmap) 
   if (context_.package->LoadBitmapItem(name, bitmap, &why)) return true;
   if (!why.detail.empty()) std::fprintf(stderr, "launcher: %s\n", why.detail.c_str());
   if (!why.message.empty()) {
-    frame_.GetDesktop().ShowMessage(why.message, messages::kStartupCaption, MessageButtons::kOk,
-                                    nullptr);
+    Frame()->GetDesktop().ShowMessage(why.message, messages::kStartupCaption,
+                                      MessageButtons::kOk, nullptr);
   }
   return false;
 }
@@ -81,7 +85,7 @@ bool CLauncherStandardDlg::LoadPicture(const std::string& name, Bitmap* bitmap) 
 bool CLauncherStandardDlg::CreateLinkButton(const PanelControl& control) {
   Bitmap normal, pressed;
   if (!LoadPicture(control.normalImage, &normal)) return false;
-  auto button = std::make_unique<CxSkinButton>(frame_.GetDesktop());
+  auto button = std::make_unique<CxSkinButton>(Frame()->GetDesktop());
   const ScreenRect rect{control.x, control.y, normal.width, normal.height};
   if (!button->Create("", rect, GTK_WIDGET(GetLayer()), control.controlId,
                       [this](int id) { OnCommand(id); })) {
@@ -130,7 +134,8 @@ void CLauncherStandardDlg::BeforeNavigate2(CWebBrowser&, const std::string& addr
   // again inside, and find the hand-over done.
   BrowserSession::Get().WaitForCookieSaves(kCookieSaveWaitMs);
   // The player may have closed the launcher meanwhile: then no game starts.
-  if (frame_.IsEnding()) return;
+  CLauncherTranslucentDlg* frame = Frame();
+  if (!frame || frame->IsEnding()) return;
   if (context_.setSelectedGameAddress) context_.setSelectedGameAddress(*gameAddress);
   OnOK();
 }
@@ -158,17 +163,19 @@ void CLauncherStandardDlg::PageAreaEvents::DocumentComplete(CWebBrowser& browser
 }
 
 void CLauncherStandardDlg::OnCommand(int id) {
+  CLauncherTranslucentDlg* frame = Frame();
+  if (!frame) return;
   switch (id) {
     case kMinimiseButtonId:
       // Started hidden, the launcher goes back to the tray instead.
       if (startHidden_) {
-        frame_.HideWindow();
+        frame->HideWindow();
       } else {
-        frame_.MinimizeWindow();
+        frame->MinimizeWindow();
       }
       break;
     case kCloseButtonId:
-      if (frame_.ConfirmExit(frame_.GetWindow())) OnOK();
+      if (frame->ConfirmExit(frame->GetWindow())) OnOK();
       break;
     default:
       break;

@@ -53,6 +53,9 @@ class CLauncherStandardDlg : public CStandardDialog, private IWebBrowserEvents {
     void DocumentComplete(CWebBrowser& browser, const std::string& address) override;
   };
 
+  // The frame this panel lies over, as set by `SetTranslucentWindow`; null
+  // when none is set.
+  CLauncherTranslucentDlg* Frame() const;
   void StartUpdateCheck();
   bool CreateLinkButton(const PanelControl& control);
   bool CreatePageArea(const PanelControl& control);
@@ -63,7 +66,6 @@ class CLauncherStandardDlg : public CStandardDialog, private IWebBrowserEvents {
   void BeforeNavigate2(CWebBrowser& browser, const std::string& address) override;
   void DocumentComplete(CWebBrowser& browser, const std::string& address) override;
 
-  CLauncherTranslucentDlg& frame_;
   LauncherPanelContext context_;
   bool startHidden_ = false;
   bool handedOver_ = false;

@@ -1,9 +1,24 @@
 #include "launcher/launcher_translucent_dlg.h"
 
+#include <webkit2/webkit2.h>
+
 #include "skin/confirm_exit.h"
 #include "launcher/launcher_key_filter.h"
 #include "package/text_encoding.h"
 #include "platform/pixbuf_from_png.h"
+
+namespace {
+
+// The page area that has the keyboard focus, if one has.
+GtkWidget* FocusedPageArea(GtkWindow* window) {
+  for (GtkWidget* widget = gtk_window_get_focus(window); widget;
+       widget = gtk_widget_get_parent(widget)) {
+    if (WEBKIT_IS_WEB_VIEW(widget)) return widget;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 CLauncherTranslucentDlg::CLauncherTranslucentDlg(Image backgroundImage,
                                                  LauncherFrameContext context)
@@ -92,9 +107,10 @@ bool CLauncherTranslucentDlg::PreTranslateKey(GdkEventKey* event) {
   const bool ctrl = event->state & GDK_CONTROL_MASK;
   const bool shift = event->state & GDK_SHIFT_MASK;
   if (FilterLauncherKey(event->keyval, ctrl, shift) == LauncherKeyAction::kDispatch) return false;
-  // The focused control (a page, say) still gets the key; what is skipped is
-  // the window's own use of it (focus moves, mnemonics, accelerators).
-  gtk_window_propagate_key_event(GetWindow(), event);
+  // A page area has the key before the launcher discards it, as pages keep
+  // their own shortcuts (Ctrl+C in a form, say). Any other control never
+  // sees it: a focused button would take Shift+Space as a press.
+  if (FocusedPageArea(GetWindow())) gtk_window_propagate_key_event(GetWindow(), event);
   return true;
 }
 

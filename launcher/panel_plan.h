@@ -24,7 +24,9 @@ struct PanelControl {
   int linkNumber;  // position in the link list, from 1; page areas use numbers too
   int controlId;
   int x, y, width, height;  // width and height for page areas only
-  std::string url;          // address to open (url buttons) or load (page areas)
+  // Url buttons: the configured bytes, converted when opened. Page areas:
+  // the address as the browser takes it (see PageAreaAddress).
+  std::string url;
   std::string normalImage;  // "config/N_n.png" for buttons
   std::string pressedImage; // "config/N_d.png" for buttons
   int pageIndex = -1;       // 0, 1, ... for page areas
@@ -36,8 +38,19 @@ struct PanelControl {
 std::vector<PanelControl> PlanPanelControls(const LauncherConfig& config,
                                             const std::function<bool()>& isFirstRun);
 
+// A configured page address as the browser takes it: the configured bytes as
+// UTF-8 (GBK ones decoded, as for every configured text), with the bytes that
+// an address always carries escaped (non-ASCII, spaces, control characters)
+// written as %XX. It is then the same text the browser reports once it
+// navigates there, which the cookie hand-over compares with.
+std::string PageAreaAddress(const std::string& configured);
+
 // The game address that a navigation of the first page area hands over, if
 // its address carries the marker: the rest after the marker when the address
-// starts with it, else the whole address. An empty marker never matches.
+// starts with it, else the whole address. `marker` is the configured
+// `gameheader` as UTF-8; a character that an address carries escaped matches
+// as it is or as its %XX escapes of UTF-8 (either case of hex digits), so a
+// Chinese marker matches the escaped address the browser reports. An empty
+// marker never matches.
 std::optional<std::string> GameAddressFromNavigation(const std::string& address,
                                                      const std::string& marker);

@@ -19,7 +19,10 @@ struct Bitmap {
   std::vector<uint8_t> bits;
 
   int BytesPerPixel() const { return bitsPerPixel / 8; }
-  const uint8_t* Pixel(int x, int y) const { return bits.data() + y * stride + x * BytesPerPixel(); }
+  const uint8_t* Pixel(int x, int y) const {
+    return bits.data() + static_cast<size_t>(y) * stride +
+           static_cast<size_t>(x) * BytesPerPixel();
+  }
 };
 
 // The image-object form, for per-pixel-alpha composition (the launcher
@@ -35,6 +38,9 @@ struct Image {
 };
 
 // Decoders for PNG bytes; `why` says what was wrong with a PNG that fails.
+// Pixel values are the stored ones: chunks that describe a colour space
+// (gAMA, cHRM, iCCP, sRGB) are ignored, palettes and grey are spelled out,
+// and 16-bit samples are scaled to 8 bits.
 bool DecodePngBitmap(std::span<const uint8_t> png, Bitmap* bitmap, std::string* why);
 bool DecodePngImage(std::span<const uint8_t> png, Image* image, std::string* why);
 
@@ -46,5 +52,6 @@ bool EncodePng(int width, int height, bool alpha, const std::vector<uint8_t>& pi
 
 // A width x height bitmap of `source`'s format holding the rectangle at (x, y),
 // copied unchanged (alpha included). Parts of the rectangle outside `source`
-// come out as zero bytes.
+// come out as zero bytes. A size of 0 or less on either side, or one larger
+// than any picture the decoders accept, gives an empty (0 x 0) bitmap.
 Bitmap CutBitmap(const Bitmap& source, int x, int y, int width, int height);

@@ -10,6 +10,7 @@
 struct IniDocument::Store {
   // 8-bit text, a single value per key, no multi-line values.
   CSimpleIniA ini{false, false, false};
+  Store() { ini.SetSpaces(false); }
 };
 
 IniDocument::IniDocument() : store_(std::make_unique<Store>()) {}
@@ -82,6 +83,45 @@ std::string IniDocument::GetText(const std::string& section, const std::string& 
 
 bool IniDocument::Has(const std::string& section, const std::string& key) const {
   return store_->ini.GetValue(section.c_str(), key.c_str(), nullptr) != nullptr;
+}
+
+bool IniDocument::SetText(const std::string& section, const std::string& key,
+                          const std::string& value) {
+  auto holdsLineBreak = [](const std::string& text) {
+    return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+  };
+  auto blankAtEnds = [](const std::string& text) {
+    return !text.empty() && (IsBlank(text.front()) || IsBlank(text.back()));
+  };
+  if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value)) return false;
+  if (section.find(']') != std::string::npos || blankAtEnds(section)) return false;
+  if (key.empty() || key.find('=') != std::string::npos || blankAtEnds(key) || key[0] == ';' ||
+      key[0] == '#' || key[0] == '[') {
+    return false;
+  }
+  try {
+    return store_->ini.SetValue(section.c_str(), key.c_str(), value.c_str()) >= 0;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool IniDocument::Save(std::string* text) const {
+  try {
+    std::string lines;
+    if (store_->ini.Save(lines) < 0) return false;
+    // No value holds a line break (see SetText), so every LF ends a line.
+    std::string out;
+    out.reserve(lines.size() + lines.size() / 8);
+    for (char c : lines) {
+      if (c == '\n') out.push_back('\r');
+      out.push_back(c);
+    }
+    text->swap(out);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 int32_t IniDocument::GetInt(const std::string& section, const std::string& key,

@@ -45,6 +45,20 @@ class IniDocument {
 
   bool Has(const std::string& section, const std::string& key) const;
 
+  // Stores `value` under `key` in `section`, adding either when missing (an
+  // existing one keeps its spelling). False, with nothing changed, for what
+  // the dialect could not read back as one entry: a line break or zero byte
+  // anywhere, a key that is empty, holds "=", starts with ";", "#" or "[" or
+  // has blanks at either end, a section name with "]" or blanks at either
+  // end; and when memory runs out. Blanks around a value are stored, but a
+  // reading removes them, as it does for every value.
+  bool SetText(const std::string& section, const std::string& key, const std::string& value);
+
+  // The document as text in the dialect, one "key=value" per line, lines
+  // ending in CR LF, sections in the order they were first seen. Loading the
+  // text gives the same document.
+  bool Save(std::string* text) const;
+
   // Rewrites the text into lines that the INI parser reads exactly as the
   // dialect above says (exposed for tests).
   static std::string Normalise(const uint8_t* bytes, size_t size);

@@ -1,14 +1,6 @@
-#define SI_NO_CONVERSION
 #include "local_state_file.h"
 
-#include <SimpleIni.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-
+#include "files.h"
 #include "ini_document.h"
 #include "text_encoding.h"
 
@@ -16,32 +8,7 @@ namespace {
 
 constexpr const char* kSection = "config";
 constexpr size_t kActorBuffer = 100;  // name bytes plus a terminating zero
-
-bool ReadWholeFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-// Writes `text` to a temporary file beside `path`, flushes it to disk and
-// renames it over `path`.
-bool ReplaceFile(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".tmp";
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t written = 0;
-  while (written < text.size()) {
-    ssize_t n = write(fd, text.data() + written, text.size() - written);
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  bool ok = written == text.size() && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temporary.c_str());
-  return ok;
-}
+constexpr unsigned kStateFileMode = 0644;
 
 }  // namespace
 
@@ -58,7 +25,9 @@ bool LocalStateFile::GetStateFilePath(std::string* path) const {
 
 std::string LocalStateFile::ReadValue(const std::string& key, const std::string& fallback) const {
   std::string path, text;
-  if (!GetStateFilePath(&path) || !ReadWholeFile(path, &text)) return fallback;
+  if (!GetStateFilePath(&path) || !ReadRegularFile(path, kMaxSmallFileBytes, &text, nullptr)) {
+    return fallback;
+  }
   IniDocument ini;
   if (!ini.Load(text)) return fallback;
   return ini.GetText(kSection, key, fallback);
@@ -67,21 +36,20 @@ std::string LocalStateFile::ReadValue(const std::string& key, const std::string&
 bool LocalStateFile::WriteValue(const std::string& key, const std::string& value) const {
   std::string path, text;
   if (!GetStateFilePath(&path)) return false;
-  // Other sections and keys a person may have added stay as they are.
-  CSimpleIniA ini(false, false, false);
-  if (ReadWholeFile(path, &text) && ini.LoadData(text.data(), text.size()) < 0) return false;
-  ini.SetSpaces(false);
-  ini.SetValue(kSection, key.c_str(), value.c_str());
-  std::string out;
-  if (ini.Save(out) < 0) return false;
-  // Profile files end lines with CR LF.
-  std::string crlf;
-  crlf.reserve(out.size() + out.size() / 8);
-  for (char c : out) {
-    if (c == '\n' && (crlf.empty() || crlf.back() != '\r')) crlf.push_back('\r');
-    crlf.push_back(c);
+  // The file is rewritten from what a read of it sees, so other sections and
+  // keys a person added stay, and a write never changes what a later read
+  // finds for another key. A file that cannot be read (not a regular file,
+  // too large) is left alone rather than replaced by one that lost it.
+  IniDocument ini;
+  ReadProblem problem = ReadProblem::kNone;
+  if (ReadRegularFile(path, kMaxSmallFileBytes, &text, nullptr, &problem)) {
+    if (!ini.Load(text)) return false;
+  } else if (problem != ReadProblem::kMissing) {
+    return false;
   }
-  return ReplaceFile(path, crlf);
+  std::string out;
+  return ini.SetText(kSection, key, value) && ini.Save(&out) &&
+         WriteFileAtomically(path, out, kStateFileMode, nullptr);
 }
 
 bool LocalStateFile::CheckFirstRun() const {

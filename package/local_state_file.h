@@ -6,7 +6,9 @@
 // runs (whether it has run once, the last character that logged in). Read and
 // written as a profile file: section [config], keys matched without regard to
 // letter case. Every write replaces the file in one step, so an interrupted
-// write leaves the old file intact.
+// write leaves the old file intact. Only a regular file of at most
+// kMaxSmallFileBytes is read (anything else reads as empty and is never
+// replaced): the folder may hold what someone else put there.
 class LocalStateFile {
  public:
   // The folder part of a path (with its final "/") may have at most this many

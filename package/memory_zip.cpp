@@ -1,73 +1,82 @@
 #include "memory_zip.h"
 
-#include <minizip/unzip.h>
+#include <zip.h>
 
-#include <algorithm>
-#include <cstring>
-
-namespace {
-
-// minizip reads through these callbacks; the stream is the source itself, and
-// the source allows one open stream, which is all the reader ever opens.
-voidpf ZCALLBACK OpenStream(voidpf opaque, const void*, int mode) {
-  auto* source = static_cast<MemoryZipSource*>(opaque);
-  if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
-  if (source->inUse) return nullptr;
-  source->inUse = true;
-  source->position = 0;
-  return source;
-}
-
-uLong ZCALLBACK ReadStream(voidpf, voidpf stream, void* buffer, uLong size) {
-  auto* source = static_cast<MemoryZipSource*>(stream);
-  const uint64_t total = source->bytes.size();
-  if (source->position >= total) return 0;
-  uLong count = static_cast<uLong>(std::min<uint64_t>(size, total - source->position));
-  std::memcpy(buffer, source->bytes.data() + source->position, count);
-  source->position += count;
-  return count;
-}
-
-uLong ZCALLBACK WriteStream(voidpf, voidpf, const void*, uLong) { return 0; }
-
-ZPOS64_T ZCALLBACK TellStream(voidpf, voidpf stream) {
-  return static_cast<MemoryZipSource*>(stream)->position;
-}
-
-long ZCALLBACK SeekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  auto* source = static_cast<MemoryZipSource*>(stream);
-  const uint64_t total = source->bytes.size();
-  uint64_t base = 0;
-  switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
-    case ZLIB_FILEFUNC_SEEK_CUR: base = source->position; break;
-    case ZLIB_FILEFUNC_SEEK_END: base = total; break;
-    default: return -1;
+std::unique_ptr<MemoryZip> MemoryZip::Open(std::span<const uint8_t> bytes, std::string* why) {
+  zip_error_t error;
+  zip_error_init(&error);
+  // A buffer source with no free flag reads the caller's bytes where they are:
+  // nothing of the archive is copied.
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  if (!archive) {
+    if (source) zip_source_free(source);
+    if (why) *why = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return nullptr;
   }
-  // A position outside the range is an error, never a later read past it.
-  if (offset > total || base > total - offset) return -1;
-  source->position = base + offset;
-  return 0;
+  zip_error_fini(&error);
+  return std::unique_ptr<MemoryZip>(new MemoryZip(archive));
 }
 
-int ZCALLBACK CloseStream(voidpf, voidpf stream) {
-  static_cast<MemoryZipSource*>(stream)->inUse = false;
-  return 0;
+MemoryZip::MemoryZip(zip* archive) : archive_(archive) {
+  const zip_int64_t count = zip_get_num_entries(archive_, 0);
+  count_ = count > 0 ? static_cast<uint64_t>(count) : 0;
+  index_.reserve(count_);
+  for (uint64_t i = 0; i < count_; ++i) {
+    // The first of several equal names wins, as a walk from the start finds it.
+    if (const char* name = Name(i)) index_.emplace(name, i);
+  }
 }
 
-int ZCALLBACK StreamError(voidpf, voidpf) { return 0; }
+MemoryZip::~MemoryZip() {
+  // Read-only: discarding never writes, and it releases the source as well.
+  zip_discard(archive_);
+}
 
-}  // namespace
+const char* MemoryZip::Name(uint64_t index) const {
+  if (index >= count_) return nullptr;
+  return zip_get_name(archive_, index, ZIP_FL_ENC_RAW);
+}
 
-void* OpenZipInMemory(MemoryZipSource* source) {
-  zlib_filefunc64_def functions{};
-  functions.zopen64_file = OpenStream;
-  functions.zread_file = ReadStream;
-  functions.zwrite_file = WriteStream;
-  functions.ztell64_file = TellStream;
-  functions.zseek64_file = SeekStream;
-  functions.zclose_file = CloseStream;
-  functions.zerror_file = StreamError;
-  functions.opaque = source;
-  return unzOpen2_64("package", &functions);
+bool MemoryZip::Locate(const std::string& name, uint64_t* index) const {
+  auto found = index_.find(name);
+  if (found == index_.end()) return false;
+  *index = found->second;
+  return true;
+}
+
+bool MemoryZip::Stat(uint64_t index, Entry* entry) const {
+  if (index >= count_) return false;
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive_, index, ZIP_FL_ENC_RAW, &stat) != 0) return false;
+  const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
+  if ((stat.valid & needed) != needed) return false;
+  entry->size = stat.size;
+  entry->compressedSize = stat.comp_size;
+  entry->method = stat.comp_method;
+  return true;
+}
+
+bool MemoryZip::Read(uint64_t index, uint8_t* buffer, size_t size) const {
+  if (index >= count_) return false;
+  zip_file_t* file = zip_fopen_index(archive_, index, 0);
+  if (!file) return false;
+  size_t done = 0;
+  bool ok = true;
+  while (done < size) {
+    const zip_int64_t n = zip_fread(file, buffer + done, size - done);
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  // libzip checks the CRC and the length when a read reaches the item's end,
+  // so one more read must find that end and nothing more.
+  uint8_t beyond;
+  if (ok && zip_fread(file, &beyond, 1) != 0) ok = false;
+  zip_fclose(file);
+  return ok;
 }

@@ -1,17 +1,40 @@
 #include "package_reader.h"
 
-#include <minizip/unzip.h>
-
 #include "image_end.h"
 #include "messages.h"
 
-PackageReader::~PackageReader() {
-  if (archive_) unzClose(archive_);
+namespace {
+
+constexpr uint16_t kStored = 0;
+constexpr uint16_t kDeflated = 8;
+
+// Whether an entry's sizes are ones its data could have. Sizes come from the
+// central directory, which anyone can write, and a buffer of the claimed size
+// is allocated and zero-filled before a byte is inflated.
+bool PlausibleSizes(const MemoryZip::Entry& entry, uint64_t archiveSize) {
+  if (entry.compressedSize > archiveSize) return false;
+  if (entry.size > PackageReader::kMaxItemSize) return false;
+  switch (entry.method) {
+    case kStored: return entry.size <= entry.compressedSize;
+    case kDeflated:
+      // Rounded up: the claimed size must fit in what the data could give.
+      return (entry.size + PackageReader::kMaxDeflateRatio - 1) / PackageReader::kMaxDeflateRatio <=
+             entry.compressedSize;
+    default: return false;  // the launcher's packages hold stored and deflated items only
+  }
 }
+
+}  // namespace
+
+PackageReader::~PackageReader() = default;
 
 bool PackageReader::Open(const std::string& path, Failure* why) {
   if (!file_.Map(path, messages::kCreateMapFail, why)) return false;
-  const std::span<const uint8_t> bytes = file_.Bytes();
+  return OpenMemory(file_.Bytes(), path, why);
+}
+
+bool PackageReader::OpenMemory(std::span<const uint8_t> bytes, const std::string& path,
+                               Failure* why) {
   const std::optional<uint64_t> imageEnd = FindImageEnd(bytes);
   // Headers that point outside the file mean nothing usable was appended.
   const uint64_t end = imageEnd.value_or(bytes.size());
@@ -19,14 +42,17 @@ bool PackageReader::Open(const std::string& path, Failure* why) {
     return Fail(why, messages::kNoAppendedPackage,
                 path + ": nothing is appended after the executable's own data");
   }
-  archiveOffset_ = end;
-  source_.bytes = bytes.subspan(end);
-  archive_ = OpenZipInMemory(&source_);
+  // The archive's offsets count from its own first byte, so libzip sees only
+  // the range after the image, never the executable in front of it.
+  std::string reason;
+  archive_ = MemoryZip::Open(bytes.subspan(end), &reason);
   if (!archive_) {
     return Fail(why, messages::kOpenZipFailed,
                 path + ": the data appended at offset " + std::to_string(end) +
-                    " is not a readable ZIP archive");
+                    " is not a readable ZIP archive (" + reason + ")");
   }
+  archiveOffset_ = end;
+  archiveSize_ = bytes.size() - end;
   return true;
 }
 
@@ -34,46 +60,18 @@ bool PackageReader::FindItem(const std::string& name, PackageItem* item) {
   if (!archive_ || name.size() >= kMaxItemName || name.find('\0') != std::string::npos) {
     return false;
   }
-  if (unzLocateFile(archive_, name.c_str(), 1) != UNZ_OK) return false;
-  unz_file_info64 info;
-  char stored[kMaxItemName + 1] = {};
-  if (unzGetCurrentFileInfo64(archive_, &info, stored, sizeof stored - 1, nullptr, 0, nullptr,
-                              0) != UNZ_OK) {
-    return false;
-  }
-  // minizip cuts long stored names to its buffer; only a whole, equal name counts.
-  if (info.size_filename != name.size() || name != stored) return false;
-  if (info.uncompressed_size > kMaxItemSize) return false;
-  // Deflate cannot expand data by more than about 1032 times; a directory
-  // entry claiming more is damaged and would only cost a huge zero buffer.
-  if (info.uncompressed_size > info.compressed_size * 1100 + 4096) return false;
-  unz64_file_pos position;
-  if (unzGetFilePos64(archive_, &position) != UNZ_OK) return false;
-  item->directoryOffset = position.pos_in_zip_directory;
-  item->number = position.num_of_file;
-  item->size = info.uncompressed_size;
+  uint64_t index = 0;
+  MemoryZip::Entry entry;
+  if (!archive_->Locate(name, &index) || !archive_->Stat(index, &entry)) return false;
+  if (!PlausibleSizes(entry, archiveSize_)) return false;
+  item->index = index;
+  item->size = entry.size;
   return true;
 }
 
 bool PackageReader::ExtractItem(const PackageItem& item, uint8_t* buffer, size_t size) {
   if (!archive_) return false;
-  unz64_file_pos position{item.directoryOffset, item.number};
-  if (unzGoToFilePos64(archive_, &position) != UNZ_OK) return false;
-  if (unzOpenCurrentFile(archive_) != UNZ_OK) return false;
-  size_t done = 0;
-  bool ok = true;
-  while (done < size) {
-    const unsigned chunk = static_cast<unsigned>(std::min<size_t>(size - done, 1u << 30));
-    int n = unzReadCurrentFile(archive_, buffer + done, chunk);
-    if (n <= 0) {
-      ok = n == 0 && done == size;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  // Closing checks the CRC once the whole item has been read.
-  if (unzCloseCurrentFile(archive_) != UNZ_OK) ok = false;
-  return ok && done == size;
+  return archive_->Read(item.index, buffer, size);
 }
 
 std::optional<std::vector<uint8_t>> PackageReader::ReadItem(const std::string& name) {
@@ -88,14 +86,10 @@ std::optional<std::vector<uint8_t>> PackageReader::ReadItem(const std::string& n
 std::vector<std::string> PackageReader::ListItems() {
   std::vector<std::string> names;
   if (!archive_) return names;
-  for (int rc = unzGoToFirstFile(archive_); rc == UNZ_OK; rc = unzGoToNextFile(archive_)) {
-    unz_file_info64 info;
-    if (unzGetCurrentFileInfo64(archive_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-      break;
-    }
-    std::string name(info.size_filename, '\0');
-    unzGetCurrentFileInfo64(archive_, &info, name.data(), name.size(), nullptr, 0, nullptr, 0);
-    names.push_back(std::move(name));
+  names.reserve(archive_->Count());
+  for (uint64_t i = 0; i < archive_->Count(); ++i) {
+    const char* name = archive_->Name(i);
+    names.emplace_back(name ? name : "");
   }
   return names;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,9 +16,8 @@
 
 // An item of the package's archive, as `FindItem` found it.
 struct PackageItem {
-  uint64_t directoryOffset = 0;  // where its entry is in the central directory
-  uint64_t number = 0;           // its place in the directory
-  uint64_t size = 0;             // uncompressed size in bytes
+  uint64_t index = 0;  // its place in the central directory
+  uint64_t size = 0;   // uncompressed size in bytes
 };
 
 // The package appended to an executable: a ZIP archive that starts where the
@@ -33,6 +33,9 @@ class PackageReader {
   static constexpr size_t kMaxItemName = 256;
   // Items claiming more than this are treated as damaged, never allocated.
   static constexpr uint64_t kMaxItemSize = 512ull * 1024 * 1024;
+  // Deflate spends at least two bits on a 258-byte match, so no deflated
+  // item is more than this many times larger than its compressed data.
+  static constexpr uint64_t kMaxDeflateRatio = 1032;
 
   PackageReader() = default;
   ~PackageReader();
@@ -42,12 +45,20 @@ class PackageReader {
   // Maps the file at `path` (the launcher passes its own executable) and
   // opens the archive appended to it.
   bool Open(const std::string& path, Failure* why);
+  // Opens the archive appended to `bytes`, a whole file held by the caller
+  // for the life of the reader, so that what is read is exactly what the
+  // caller has checked; `path` names the file in messages.
+  bool OpenMemory(std::span<const uint8_t> bytes, const std::string& path, Failure* why);
   bool IsOpen() const { return archive_ != nullptr; }
   // Where the archive starts in the file and how long it is.
   uint64_t ArchiveOffset() const { return archiveOffset_; }
-  uint64_t ArchiveSize() const { return source_.bytes.size(); }
+  uint64_t ArchiveSize() const { return archiveSize_; }
 
-  // Exact, case-sensitive lookup by name.
+  // Exact, case-sensitive lookup by name. Items that are neither stored nor
+  // deflated, and items whose directory entry claims sizes their data could
+  // not have (more compressed bytes than the archive holds, more than the
+  // compressed bytes can expand to, more than kMaxItemSize), are not found:
+  // their sizes are never allocated.
   bool FindItem(const std::string& name, PackageItem* item);
   // Inflates the whole item into `buffer` of `size` bytes. A damaged item
   // leaves the rest of the buffer as it was; answers whether all went well.
@@ -82,8 +93,8 @@ class PackageReader {
  private:
   IniDocument ini_;
   MappedFile file_;
-  MemoryZipSource source_;
-  void* archive_ = nullptr;
+  std::unique_ptr<MemoryZip> archive_;
   uint64_t archiveOffset_ = 0;
+  uint64_t archiveSize_ = 0;
   LauncherConfig config_;
 };

@@ -1,16 +1,15 @@
 #include "package_writer.h"
 
-#include <fcntl.h>
 #include <minizip/zip.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
+#include <memory>
+
+#include "files.h"
 
 namespace {
 
@@ -20,41 +19,6 @@ bool Error(std::string* why, std::string text) {
 }
 
 }  // namespace
-
-bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Error(why, "cannot read " + path + ": " + std::strerror(errno));
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return Error(why, "cannot read " + path);
-  return true;
-}
-
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsigned mode,
-                         std::string* why) {
-  const std::string temporary = path + ".part";
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return Error(why, "cannot write " + temporary + ": " + std::strerror(errno));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const int writeError = errno;
-  bool ok = done == bytes.size() && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (!ok) {
-    unlink(temporary.c_str());
-    return Error(why, "cannot write " + temporary + ": " + std::strerror(writeError));
-  }
-  if (rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    unlink(temporary.c_str());
-    return Error(why, "cannot rename " + temporary + " to " + path + ": " + std::strerror(error));
-  }
-  return true;
-}
 
 bool MakeZip(const std::vector<ZipItem>& items, std::string* zip, std::string* why) {
   char pattern[] = "/tmp/launcher-zip-XXXXXX";
@@ -95,7 +59,7 @@ bool MakeZip(const std::vector<ZipItem>& items, std::string* zip, std::string* w
     ok = false;
     Error(why, "cannot finish the archive");
   }
-  if (ok) ok = ReadFileBytes(path, zip, why);
+  if (ok) ok = ReadRegularFile(path, kMaxToolInputBytes, zip, why);
   unlink(path.c_str());
   return ok;
 }
@@ -103,6 +67,10 @@ bool MakeZip(const std::vector<ZipItem>& items, std::string* zip, std::string* w
 bool WritePackageFile(const std::string& executablePath, const std::string& appended,
                       const std::string& outPath, std::string* why) {
   std::string executable;
-  if (!ReadFileBytes(executablePath, &executable, why)) return false;
-  return WriteFileAtomically(outPath, executable + appended, 0755, why);
+  if (!ReadRegularFile(executablePath, kMaxToolInputBytes, &executable, why)) return false;
+  // Written in two pieces, so that the package is never held twice in memory.
+  std::unique_ptr<TemporaryFile> file = TemporaryFile::CreateBeside(outPath, 0755, why);
+  return file && file->Write(executable.data(), executable.size(), why) &&
+         file->Write(appended.data(), appended.size(), why) && file->Sync(why) &&
+         file->CommitAs(outPath, why);
 }

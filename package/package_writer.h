@@ -18,11 +18,7 @@ bool MakeZip(const std::vector<ZipItem>& items, std::string* zip, std::string* w
 
 // Writes `executable`'s bytes followed by `appended` to `outPath`, with the
 // run bit set. The file appears whole or not at all: it is written under a
-// temporary name and renamed into place.
+// temporary name and renamed into place. The executable is read as the tool
+// reads its inputs, a regular file of at most kMaxToolInputBytes.
 bool WritePackageFile(const std::string& executablePath, const std::string& appended,
                       const std::string& outPath, std::string* why);
-
-// Whole files as bytes.
-bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* why);
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsigned mode,
-                         std::string* why);

@@ -10,8 +10,10 @@ class GObjectPtr {
  public:
   GObjectPtr() = default;
 
-  // Takes over a reference the caller owns; a floating reference (a widget
-  // fresh from its constructor) is sunk into this holder.
+  // Adopts the reference the caller was given by a constructor or a
+  // function that transfers one. A floating reference (a widget fresh from
+  // its constructor) is sunk, so that the holder owns it and a container the
+  // widget is put in adds a reference of its own.
   static GObjectPtr Take(T* object) {
     GObjectPtr holder;
     if (object && g_object_is_floating(object)) g_object_ref_sink(object);
@@ -19,10 +21,11 @@ class GObjectPtr {
     return holder;
   }
 
-  // Adds a reference of its own to an object someone else keeps alive.
+  // Adds a reference of its own to an object someone else keeps alive. A
+  // floating reference stays floating: it belongs to whoever sinks it.
   static GObjectPtr Ref(T* object) {
     GObjectPtr holder;
-    if (object) g_object_ref_sink(object);
+    if (object) g_object_ref(object);
     holder.object_ = object;
     return holder;
   }

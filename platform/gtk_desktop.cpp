@@ -43,7 +43,7 @@ class GtkDesktop final : public Desktop {
 
   int ShowPopupMenu(const std::vector<std::string>& items, ScreenPoint at) override {
     GtkWidget* menu = gtk_menu_new();
-    GObjectPtr<GtkWidget> hold = GObjectPtr<GtkWidget>::Ref(menu);
+    GObjectPtr<GtkWidget> hold = GObjectPtr<GtkWidget>::Take(menu);
     PopupRun run;
     for (size_t i = 0; i < items.size(); ++i) {
       GtkWidget* item = gtk_menu_item_new_with_label(items[i].c_str());

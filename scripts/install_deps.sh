@@ -6,10 +6,12 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev libsimpleini-dev libminizip-dev zlib1g-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsimpleini-dev libzip-dev libminizip-dev zlib1g-dev
   libpng-dev libcurl4-openssl-dev libsodium-dev
   # tests, fuzzing and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev curl time openssl python3
+  # ZIP producers whose archives the package tests open (Info-ZIP, 7-Zip, bsdtar)
+  zip p7zip-full libarchive-tools
   # a display for the windows: X server, input, screenshots, tray host, window
   # manager, compositor, and a font with Chinese characters
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick xcompmgr trayer openbox

@@ -37,7 +37,7 @@ bool CxSkinButton::Create(const std::string& caption, const ScreenRect& rect, Gt
   id_ = id;
   onCommand_ = std::move(onCommand);
   GtkWidget* widget = gtk_drawing_area_new();
-  widget_ = GObjectPtr<GtkWidget>::Ref(widget);
+  widget_ = GObjectPtr<GtkWidget>::Take(widget);
   gtk_widget_set_size_request(widget, rect.width, rect.height);
   gtk_widget_set_can_focus(widget, TRUE);
   gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |

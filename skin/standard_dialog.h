@@ -13,24 +13,23 @@ class CTranslucentDialog;
 // on `GetLayer()` in artwork coordinates.
 class CStandardDialog {
  public:
-  // `owner` is the translucent window that hosts the layer and that OK and
-  // Cancel close.
-  explicit CStandardDialog(CTranslucentDialog* owner);
+  // `translucentWindow` is the window that hosts the layer and that OK and
+  // Cancel close; it may also be given later through `SetTranslucentWindow`.
+  explicit CStandardDialog(CTranslucentDialog* translucentWindow);
   virtual ~CStandardDialog();
   CStandardDialog(const CStandardDialog&) = delete;
   CStandardDialog& operator=(const CStandardDialog&) = delete;
 
-  // Creates the layer over the owner's artwork, runs `OnInitDialog` and shows
-  // the layer. Fails without an owner window.
+  // Creates the layer over the translucent window's artwork, runs
+  // `OnInitDialog` and shows the layer. Fails without that window.
   bool CreateAndShow();
 
   void SetTranslucentWindow(CTranslucentDialog* window) { translucentWindow_ = window; }
   CTranslucentDialog* GetTranslucentWindow() const { return translucentWindow_; }
-  CTranslucentDialog* GetOwner() const { return owner_; }
   // Null until created.
   GtkFixed* GetLayer() const { return layer_ ? GTK_FIXED(layer_.get()) : nullptr; }
 
-  // Both close the owner, and with it the whole pair.
+  // Both close the translucent window, and with it the whole pair.
   virtual void OnOK();
   virtual void OnCancel();
   // The pair is about to be destroyed; the controls still exist.
@@ -40,7 +39,6 @@ class CStandardDialog {
   virtual bool OnInitDialog() { return true; }
 
  private:
-  CTranslucentDialog* owner_;
-  CTranslucentDialog* translucentWindow_ = nullptr;
+  CTranslucentDialog* translucentWindow_;
   GObjectPtr<GtkWidget> layer_;
 };

@@ -82,7 +82,7 @@ GtkWidget* CTranslucentDialog::CreateWindow() {
   gtk_window_move(GTK_WINDOW(window), position_.x, position_.y);
 
   GtkWidget* host = gtk_fixed_new();
-  controlHost_ = GObjectPtr<GtkWidget>::Ref(host);
+  controlHost_ = GObjectPtr<GtkWidget>::Take(host);
   gtk_widget_set_size_request(host, width, height);
   gtk_container_add(GTK_CONTAINER(window), host);
   gtk_widget_show(host);

@@ -1,13 +1,18 @@
 // Verbs that make and take apart packages: build, list, extract.
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "package/files.h"
 #include "package/image_end.h"
 #include "package/package_reader.h"
 #include "package/package_writer.h"
@@ -27,25 +32,79 @@ bool LooksLikeExecutable(const std::string& bytes) {
   return bytes.compare(0, 4, "\x7f" "ELF") == 0 || bytes.compare(0, 2, "MZ") == 0;
 }
 
+// A folder as the file system knows it, whatever name led to it.
+struct FolderId {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FolderId&) const = default;
+};
+
+struct OpenFolder {
+  FolderId id;
+  fs::path path;
+};
+
+// Adds the files under `folder` to `names`: `prefix` followed by their path
+// below it with "/" separators. Every entry keeps its own name, links too:
+// the launcher finds artwork by its place in the folder, not by where the
+// file really lies. Linked folders are followed; `open` holds the folders
+// being walked, so that a link back to one of them (a loop) is refused.
+bool WalkFolder(const fs::path& folder, const std::string& prefix, std::vector<OpenFolder>* open,
+                std::vector<std::string>* names, std::string* why) {
+  std::error_code error;
+  fs::directory_iterator it(folder, error), end;
+  for (; !error && it != end; it.increment(error)) {
+    const fs::path path = it->path();
+    const std::string name = prefix + path.filename().string();
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+      // A link to nothing is no file; only files are stored.
+      if (errno == ENOENT) continue;
+      *why = "cannot read " + path.string() + ": " + std::strerror(errno);
+      return false;
+    }
+    if (S_ISREG(info.st_mode)) {
+      names->push_back(name);
+      continue;
+    }
+    if (!S_ISDIR(info.st_mode)) continue;
+    const FolderId id{info.st_dev, info.st_ino};
+    for (const OpenFolder& ancestor : *open) {
+      if (ancestor.id == id) {
+        *why = path.string() + " leads back to " + ancestor.path.string() +
+               ", which contains it; a package cannot hold a loop of folders";
+        return false;
+      }
+    }
+    // Every level lengthens the names below it, and a chain of linked
+    // folders can go deep: stop where no name could be found any more.
+    if (std::string(kItemPrefix).size() + name.size() + 2 >= PackageReader::kMaxItemName) {
+      *why = path.string() + ": the items below it would have names of " +
+             std::to_string(PackageReader::kMaxItemName) +
+             " bytes or more, which the launcher never finds";
+      return false;
+    }
+    open->push_back({id, path});
+    if (!WalkFolder(path, name + "/", open, names, why)) return false;
+    open->pop_back();
+  }
+  if (error) {
+    *why = "cannot read " + folder.string() + ": " + error.message();
+    return false;
+  }
+  return true;
+}
+
 // The files under `folder`, as paths relative to it with "/" separators,
 // sorted so that the same folder always gives the same archive.
 bool CollectFiles(const fs::path& folder, std::vector<std::string>* names, std::string* why) {
-  std::error_code error;
-  fs::recursive_directory_iterator it(folder, error), end;
-  if (error) {
-    *why = "cannot read " + folder.string() + ": " + error.message();
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) {
+    *why = "cannot read " + folder.string() + ": " + std::strerror(errno);
     return false;
   }
-  for (; it != end; it.increment(error)) {
-    if (error) break;
-    if (it->is_regular_file(error)) {
-      names->push_back(fs::relative(it->path(), folder, error).generic_string());
-    }
-  }
-  if (error) {
-    *why = "cannot read " + folder.string() + ": " + error.message();
-    return false;
-  }
+  std::vector<OpenFolder> open = {{{info.st_dev, info.st_ino}, folder}};
+  if (!WalkFolder(folder, "", &open, names, why)) return false;
   std::sort(names->begin(), names->end());
   return true;
 }
@@ -64,7 +123,7 @@ int RunBuild(int argc, char** argv) {
   const fs::path folder = args.positional[1];
 
   std::string exe;
-  if (!ReadFileBytes(exePath, &exe, &why)) return Failed(verb, why);
+  if (!ReadRegularFile(exePath, kMaxToolInputBytes, &exe, &why)) return Failed(verb, why);
   if (!LooksLikeExecutable(exe)) {
     return Failed(verb, exePath + " is not an executable (neither ELF nor a Windows image)");
   }
@@ -98,7 +157,9 @@ int RunBuild(int argc, char** argv) {
                               " bytes; the launcher finds names of at most " +
                               std::to_string(PackageReader::kMaxItemName - 1));
     }
-    if (!ReadFileBytes((folder / name).string(), &item.data, &why)) return Failed(verb, why);
+    if (!ReadRegularFile((folder / name).string(), kMaxToolInputBytes, &item.data, &why)) {
+      return Failed(verb, why);
+    }
     items.push_back(std::move(item));
   }
   std::string zip;
@@ -222,6 +283,10 @@ extern const Verb kBuildVerb = {
     "(deflated). CONFIG_DIR holds cg.txt and the PNG artwork (main1.png, style.png,\n"
     "logo.png, N_n.png and N_d.png for the launcher's buttons). OUT is executable and\n"
     "appears whole or not at all.\n"
+    "\n"
+    "A symbolic link is stored under its own name with the content it points at;\n"
+    "linked folders are followed, and a link back to a folder that contains it is\n"
+    "refused.\n"
     "\n"
     "EXE must be the bare launcher: an executable that already has a package (or\n"
     "other data) appended is refused.\n"

@@ -11,6 +11,7 @@
 #include "package/launcher_config.h"
 #include "package/messages.h"
 #include "package/package_reader.h"
+#include "update/server_url.h"
 #include "update/update_signature.h"
 #include "verbs.h"
 
@@ -217,12 +218,52 @@ void CheckUpdateKey(const CheckedPackage& package, Problems* problems) {
   }
 }
 
+// The update's addresses are the server, then ":" and the port, then the
+// path as written: a path must start with "/".
+void CheckUpdateAddresses(const CheckedPackage& package, Problems* problems) {
+  if (!package.textLoaded) return;
+  const LauncherConfig& config = package.reader.GetConfig();
+  if (config.versionUrl.empty()) return;
+  if (config.server.empty()) {
+    problems->push_back(
+        "[global] server: empty while versionUrl is set; the launcher has no server to ask for "
+        "updates");
+  }
+  const std::pair<const char*, const std::string*> paths[] = {{"versionUrl", &config.versionUrl},
+                                                              {"exeUrl", &config.exeUrl}};
+  for (const auto& [key, path] : paths) {
+    if (path->empty() || (*path)[0] != '/') {
+      problems->push_back("[global] " + std::string(key) + ": " + Quoted(*path) +
+                          " does not start with \"/\"; the address is the server, \":\", the "
+                          "port and then the path as written");
+    }
+  }
+}
+
+// Lines worth a look that are not problems: the launcher works as configured.
+using Notes = std::vector<std::string>;
+
+void NoteUpdateChannel(const CheckedPackage& package, Notes* notes) {
+  if (!package.textLoaded) return;
+  const LauncherConfig& config = package.reader.GetConfig();
+  if (config.versionUrl.empty() || config.server.empty()) return;
+  if (!IsHttpsServer(config.server)) {
+    notes->push_back(
+        "[global] server: updates travel over plain http; the signature still protects the "
+        "executable, but anyone on the way can see them and hold them back (a server written "
+        "as https://host uses TLS)");
+  } else if (config.port == 80) {
+    notes->push_back("[global] port: 80 with an https server; the launcher asks port 80 for "
+                     "TLS (write port=443 for the usual one)");
+  }
+}
+
 // The rules, in the order their problems are printed. Rules about updates
 // (versionUrl without updateKey, ...) go at the end.
 const CheckRule kRules[] = {
     CheckConfigText,    CheckLinkCount,         CheckCounts,           CheckTextLengths,
     CheckGameHeader,    CheckLinkButtons,       CheckPictureNumbers,   CheckPictureRectangles,
-    CheckRequiredPictures, CheckUpdateKey,
+    CheckRequiredPictures, CheckUpdateKey,      CheckUpdateAddresses,
 };
 
 int RunCheck(int argc, char** argv) {
@@ -259,8 +300,11 @@ int RunCheck(int argc, char** argv) {
     }
   }
   for (CheckRule rule : kRules) rule(package, &problems);
+  Notes notes;
+  NoteUpdateChannel(package, &notes);
 
   for (const std::string& problem : problems) std::printf("%s\n", problem.c_str());
+  for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
   if (!problems.empty()) {
     std::fprintf(stderr, "launcher-pack check: %zu problem%s in %s\n", problems.size(),
                  problems.size() == 1 ? "" : "s", path.c_str());
@@ -287,7 +331,10 @@ extern const Verb kCheckVerb = {
     "    pictures whose rectangles reach outside config/style.png;\n"
     "  - config/main1.png, config/style.png or config/logo.png missing, and PNG\n"
     "    items that do not decode;\n"
-    "  - [global] versionUrl set without a usable updateKey.\n"
+    "  - [global] versionUrl set without a usable updateKey, without a server, or\n"
+    "    with versionUrl or exeUrl not starting with \"/\".\n"
+    "Lines starting with \"note:\" are worth a look but are not problems: an update\n"
+    "channel over plain http, an https server on port 80.\n"
     "\n"
     "Exit status 0 when the package is clean, 1 when problems were found.\n",
     RunCheck};

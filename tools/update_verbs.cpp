@@ -1,17 +1,14 @@
 // Verbs for signed updates: keygen, sign, release.
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "package/files.h"
 #include "package/package_reader.h"
-#include "package/package_writer.h"
 #include "update/server_url.h"
 #include "update/update_signature.h"
 #include "verbs.h"
@@ -24,23 +21,17 @@ namespace {
 // owner alone and never overwritten, since losing it strands every install
 // that trusts only its public half.
 bool WriteSecretKey(const std::string& path, const std::string& secretKey, std::string* why) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    *why = errno == EEXIST ? path + " exists already; give a new file for the key"
-                           : "cannot create " + path + ": " + std::strerror(errno);
+  struct stat info {};
+  if (lstat(path.c_str(), &info) == 0) {
+    *why = path + " exists already; give a new file for the key";
     return false;
   }
   const std::string text = secretKey + "\n";
-  const bool ok = fchmod(fd, 0600) == 0 &&
-                  write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                  fsync(fd) == 0;
-  const int error = errno;
-  if (close(fd) != 0 || !ok) {
-    unlink(path.c_str());
-    *why = "cannot write " + path + ": " + std::strerror(error);
-    return false;
-  }
-  return true;
+  std::unique_ptr<TemporaryFile> file = TemporaryFile::CreateBeside(path, 0600, why);
+  // Placed without replacing, so that even a file that appeared meanwhile
+  // is kept.
+  return file && file->Write(text.data(), text.size(), why) && file->Sync(why) &&
+         file->CommitAsNew(path, why);
 }
 
 // Signs `path` into `path`.sig with the secret key in `keyFile`, and checks
@@ -48,7 +39,8 @@ bool WriteSecretKey(const std::string& path, const std::string& secretKey, std::
 bool SignInto(const std::string& keyFile, const std::string& path, std::string* publicKey,
               std::string* why) {
   std::string secretKey, signature;
-  if (!ReadFileBytes(keyFile, &secretKey, why) || !PublicKeyOfSecret(secretKey, publicKey, why) ||
+  if (!ReadRegularFile(keyFile, kMaxSmallFileBytes, &secretKey, why) ||
+      !PublicKeyOfSecret(secretKey, publicKey, why) ||
       !SignUpdateFile(path, secretKey, &signature, why)) {
     return false;
   }
@@ -150,7 +142,7 @@ int RunRelease(int argc, char** argv) {
   const std::string exePath = (folder / exeName).string();
   const std::string versionPath = (folder / versionName).string();
   std::string bytes, publicKey;
-  if (!ReadFileBytes(packagePath, &bytes, &why) ||
+  if (!ReadRegularFile(packagePath, kMaxToolInputBytes, &bytes, &why) ||
       !WriteFileAtomically(exePath, bytes, 0755, &why) ||
       !SignInto(args.values["--key"], exePath, &publicKey, &why) ||
       // The version file comes last: a server never names a version whose

@@ -1,43 +1,51 @@
 #include "http_downloader.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <memory>
 #include <mutex>
 
+#include "package/files.h"
 #include "package/self_path.h"
 
-namespace {
-
-struct Transfer {
+// Where a body goes, and what the transfer learnt on the way.
+struct HttpDownloader::Sink {
+  TemporaryFile* file = nullptr;  // the body goes here, or else
+  std::string* memory = nullptr;  // here
   CURL* curl = nullptr;
-  int fd = -1;
+  uint64_t maxBytes = 0;
+  uint64_t received = 0;
   long status = 0;
-  int writeError = 0;  // errno of a failed write, 0 when none failed
-};
+  bool tooLarge = false;
+  std::string writeWhy;  // why the body could not be kept, empty when it could
 
-size_t WriteBody(char* data, size_t size, size_t count, void* context) {
-  auto* transfer = static_cast<Transfer*>(context);
-  const size_t total = size * count;
-  // Only the final answer's body arrives here; one outside 2xx is not worth
-  // receiving, so the transfer stops at its first byte.
-  curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &transfer->status);
-  if (transfer->status < 200 || transfer->status > 299) return 0;
-  size_t done = 0;
-  while (done < total) {
-    ssize_t n = write(transfer->fd, data + done, total - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      transfer->writeError = n < 0 ? errno : ENOSPC;
+  static size_t Write(char* data, size_t size, size_t count, void* context) {
+    auto* sink = static_cast<Sink*>(context);
+    const size_t total = size * count;
+    // Only the final answer's body arrives here; one outside 2xx is not worth
+    // receiving, so the transfer stops at its first byte.
+    curl_easy_getinfo(sink->curl, CURLINFO_RESPONSE_CODE, &sink->status);
+    if (sink->status < 200 || sink->status > 299) return 0;
+    // An announced length over the bound ends the transfer at the first
+    // piece; an answer without one (or with a false one) is cut off at the
+    // bound, before the piece that would cross it is kept.
+    curl_off_t announced = -1;
+    curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if ((announced > 0 && static_cast<uint64_t>(announced) > sink->maxBytes) ||
+        total > sink->maxBytes - sink->received) {
+      sink->tooLarge = true;
       return 0;
     }
-    done += static_cast<size_t>(n);
+    sink->received += total;
+    if (sink->memory) {
+      sink->memory->append(data, total);
+      return total;
+    }
+    return sink->file->Write(data, total, &sink->writeWhy) ? total : 0;
   }
-  return total;
-}
+};
+
+namespace {
 
 void InitializeCurlOnce() {
   static std::once_flag once;
@@ -48,20 +56,38 @@ void InitializeCurlOnce() {
 
 bool HttpDownloader::Download() {
   why_.clear();
+  std::unique_ptr<TemporaryFile> file = TemporaryFile::CreateBeside(localPath_, 0600, &why_);
+  if (!file) return false;
+  // A failed transfer leaves nothing behind: the file goes with its object.
+  if (!DownloadTo(file.get())) return false;
+  return file->Sync(&why_) && file->CommitAs(localPath_, &why_);
+}
+
+bool HttpDownloader::DownloadTo(TemporaryFile* file) {
+  Sink sink;
+  sink.file = file;
+  return Transfer(&sink);
+}
+
+bool HttpDownloader::DownloadToMemory(std::string* body) {
+  body->clear();
+  Sink sink;
+  sink.memory = body;
+  const bool ok = Transfer(&sink);
+  if (!ok) body->clear();
+  return ok;
+}
+
+bool HttpDownloader::Transfer(Sink* sink) {
+  why_.clear();
   InitializeCurlOnce();
   CURL* curl = curl_easy_init();
   if (!curl) {
     why_ = "cannot start a transfer";
     return false;
   }
-  Transfer transfer;
-  transfer.curl = curl;
-  transfer.fd = open(localPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (transfer.fd < 0) {
-    why_ = "cannot create " + localPath_ + ": " + std::strerror(errno);
-    curl_easy_cleanup(curl);
-    return false;
-  }
+  sink->curl = curl;
+  sink->maxBytes = maxBytes_;
 
   char curlError[CURL_ERROR_SIZE] = "";
   const std::string userAgent = BaseNameOf(SelfExecutablePath());
@@ -74,40 +100,32 @@ bool HttpDownloader::Download() {
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds_);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, totalSeconds_);
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
+  if (!caFile_.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile_.c_str());
   if (!userAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
   // Always the server's current file, never a cached copy on the way.
   curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Sink::Write);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink);
 
   const CURLcode result = curl_easy_perform(curl);
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.status);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &sink->status);
   curl_easy_cleanup(curl);
   curl_slist_free_all(headers);
 
-  bool ok = result == CURLE_OK && transfer.status >= 200 && transfer.status <= 299;
-  if (!ok) {
-    if (transfer.writeError != 0) {
-      why_ = "cannot write " + localPath_ + ": " + std::strerror(transfer.writeError);
-    } else if ((result == CURLE_OK || result == CURLE_WRITE_ERROR) &&
-               (transfer.status < 200 || transfer.status > 299)) {
-      why_ = sourceUrl_ + " answered with status " + std::to_string(transfer.status);
-    } else {
-      why_ = sourceUrl_ + ": " + (curlError[0] ? curlError : curl_easy_strerror(result));
-    }
+  const bool goodStatus = sink->status >= 200 && sink->status <= 299;
+  if (result == CURLE_OK && goodStatus) return true;
+  if (!sink->writeWhy.empty()) {
+    why_ = sink->writeWhy;
+  } else if (sink->tooLarge) {
+    why_ = sourceUrl_ + ": the answer is larger than " + std::to_string(maxBytes_) + " bytes";
+  } else if ((result == CURLE_OK || result == CURLE_WRITE_ERROR) && !goodStatus) {
+    why_ = sourceUrl_ + " answered with status " + std::to_string(sink->status);
+  } else {
+    why_ = sourceUrl_ + ": " + (curlError[0] ? curlError : curl_easy_strerror(result));
   }
-  // On disk before anyone renames it into place.
-  if (ok && fsync(transfer.fd) != 0) {
-    why_ = "cannot write " + localPath_ + ": " + std::strerror(errno);
-    ok = false;
-  }
-  if (close(transfer.fd) != 0 && ok) {
-    why_ = "cannot write " + localPath_ + ": " + std::strerror(errno);
-    ok = false;
-  }
-  if (!ok) unlink(localPath_.c_str());
-  return ok;
+  return false;
 }

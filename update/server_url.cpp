@@ -2,14 +2,23 @@
 
 #include <strings.h>
 
+namespace {
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
+  const size_t length = std::char_traits<char>::length(prefix);
+  return text.size() >= length && strncasecmp(text.c_str(), prefix, length) == 0;
+}
+
+}  // namespace
+
+bool IsHttpsServer(const std::string& server) { return StartsWithNoCase(server, "https://"); }
+
 std::string BuildServerUrl(const std::string& server, int32_t port, const std::string& path) {
   if (server.empty()) return {};
-  constexpr char kScheme[] = "http://";
-  constexpr size_t kSchemeLength = sizeof kScheme - 1;
+  // An operator who writes "https://" means it; only a bare host name gets
+  // the plain scheme.
   std::string url;
-  if (server.size() < kSchemeLength || strncasecmp(server.c_str(), kScheme, kSchemeLength) != 0) {
-    url = kScheme;
-  }
+  if (!StartsWithNoCase(server, "http://") && !IsHttpsServer(server)) url = "http://";
   url += server;
   url += ':';
   url += std::to_string(port);

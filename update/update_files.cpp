@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "package/files.h"
 #include "package/self_path.h"
 
 namespace {
@@ -47,27 +48,44 @@ struct ElfIdentity {
   uint16_t type = 0, machine = 0;
 };
 
-bool ReadElfIdentity(const std::string& path, ElfIdentity* identity, std::string* why) {
-  unsigned char header[EI_NIDENT + 4] = {};
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error(why, "cannot read " + path + ": " + std::strerror(errno));
-  ssize_t n = pread(fd, header, sizeof header, 0);
-  close(fd);
-  if (n == 0) return Error(why, path + " is empty");
-  if (n != static_cast<ssize_t>(sizeof header) || std::memcmp(header, ELFMAG, SELFMAG) != 0) {
-    return Error(why, path + " is not an ELF executable");
+// e_type and e_machine follow the identification bytes in both classes.
+constexpr size_t kElfIdentityBytes = EI_NIDENT + 4;
+
+bool ParseElfIdentity(std::span<const uint8_t> bytes, const std::string& name,
+                      ElfIdentity* identity, std::string* why) {
+  if (bytes.empty()) return Error(why, name + " is empty");
+  if (bytes.size() < kElfIdentityBytes || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0) {
+    return Error(why, name + " is not an ELF executable");
   }
-  identity->elfClass = header[EI_CLASS];
-  identity->byteOrder = header[EI_DATA];
-  // e_type and e_machine follow the identification bytes in both classes.
-  auto read16 = [&](int offset) {
-    const unsigned char* p = header + offset;
+  identity->elfClass = bytes[EI_CLASS];
+  identity->byteOrder = bytes[EI_DATA];
+  auto read16 = [&](size_t offset) {
+    const uint8_t* p = bytes.data() + offset;
     return static_cast<uint16_t>(identity->byteOrder == ELFDATA2MSB ? (p[0] << 8) | p[1]
                                                                     : p[0] | (p[1] << 8));
   };
   identity->type = read16(EI_NIDENT);
   identity->machine = read16(EI_NIDENT + 2);
   return true;
+}
+
+bool ReadOwnElfIdentity(ElfIdentity* identity, std::string* why) {
+  uint8_t header[kElfIdentityBytes] = {};
+  const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return Error(why, std::string("cannot read /proc/self/exe: ") + std::strerror(errno));
+  }
+  const ssize_t n = pread(fd, header, sizeof header, 0);
+  close(fd);
+  return ParseElfIdentity({header, n > 0 ? static_cast<size_t>(n) : 0}, "/proc/self/exe",
+                          identity, why);
+}
+
+// Whether `path` names the very file open at `fd`.
+bool IsSameFile(int fd, const std::string& path) {
+  struct stat opened {}, named {};
+  return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 }  // namespace
@@ -88,70 +106,79 @@ int RemoveUpdateLeftovers(const std::string& folder) {
   return removed;
 }
 
-bool IsExecutableForThisMachine(const std::string& path, std::string* why) {
+bool IsExecutableForThisMachine(std::span<const uint8_t> bytes, const std::string& name,
+                                std::string* why) {
   ElfIdentity self, other;
-  if (!ReadElfIdentity("/proc/self/exe", &self, why)) return false;
-  if (!ReadElfIdentity(path, &other, why)) return false;
+  if (!ReadOwnElfIdentity(&self, why)) return false;
+  if (!ParseElfIdentity(bytes, name, &other, why)) return false;
   if (other.type != ET_EXEC && other.type != ET_DYN) {
-    return Error(why, path + " is not an ELF executable");
+    return Error(why, name + " is not an ELF executable");
   }
   if (other.elfClass != self.elfClass || other.byteOrder != self.byteOrder ||
       other.machine != self.machine) {
-    return Error(why, path + " is an executable for another machine");
+    return Error(why, name + " is an executable for another machine");
   }
   return true;
 }
 
-bool ReplaceExecutable(const std::string& newPath, const std::string& executablePath,
+bool ReplaceExecutable(TemporaryFile* download, const std::string& executablePath,
                        std::string* why, SwapMethod method) {
+  const std::string& newPath = download->Path();
   struct stat installed;
   if (stat(executablePath.c_str(), &installed) != 0) {
     return Error(why, "cannot read " + executablePath + ": " + std::strerror(errno));
   }
   const mode_t mode = (installed.st_mode & 07777 & ~(S_ISUID | S_ISGID)) | S_IRUSR | S_IXUSR;
+  // The mode goes to the open file itself, never to whatever its name holds.
   // Some file systems fix the run bit by their mount options; what counts is
   // that the new file can be run.
-  if (chmod(newPath.c_str(), mode) != 0 && access(newPath.c_str(), X_OK) != 0) {
+  struct stat downloaded;
+  if (fchmod(download->Fd(), mode) != 0 &&
+      (fstat(download->Fd(), &downloaded) != 0 || !(downloaded.st_mode & S_IXUSR))) {
     return Error(why, "cannot set the run bit of " + newPath + ": " + std::strerror(errno));
+  }
+  if (!download->Sync(why)) return false;
+  if (!IsSameFile(download->Fd(), newPath)) {
+    return Error(why, newPath + " no longer names the checked download; someone replaced it");
   }
   const std::string backup = BackupPath(executablePath);
   if (unlink(backup.c_str()) != 0 && errno != ENOENT) {
     return Error(why, "cannot remove the old " + backup + ": " + std::strerror(errno));
   }
 
+  // The old file is kept as the backup: a second name where the file system
+  // has them, so that the executable's name never goes missing.
+  bool linked = false;
   if (method == SwapMethod::kHardLink) {
-    if (link(executablePath.c_str(), backup.c_str()) == 0) {
-      if (rename(newPath.c_str(), executablePath.c_str()) == 0) {
-        SyncFolder(FolderOf(executablePath));
-        return true;
-      }
-      const int error = errno;
-      unlink(backup.c_str());
-      return Error(why, "cannot move " + newPath + " to " + executablePath + ": " +
-                            std::strerror(error));
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) {
+    linked = link(executablePath.c_str(), backup.c_str()) == 0;
+    if (!linked && errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) {
       return Error(why, "cannot keep " + executablePath + " as " + backup + ": " +
                             std::strerror(errno));
     }
   }
-
-  if (rename(executablePath.c_str(), backup.c_str()) != 0) {
+  if (!linked && rename(executablePath.c_str(), backup.c_str()) != 0) {
     return Error(why, "cannot move " + executablePath + " to " + backup + ": " +
                           std::strerror(errno));
   }
-  if (rename(newPath.c_str(), executablePath.c_str()) != 0) {
-    const int error = errno;
-    if (rename(backup.c_str(), executablePath.c_str()) != 0) {
-      return Error(why, "cannot move " + newPath + " to " + executablePath + " (" +
-                            std::strerror(error) + ") nor move " + backup + " back: " +
-                            std::strerror(errno));
-    }
-    return Error(why, "cannot move " + newPath + " to " + executablePath + ": " +
-                          std::strerror(error));
+
+  // The rename goes by name, so the name's file is compared with the open
+  // one once it is in place.
+  std::string failure;
+  if (download->CommitAs(executablePath, &failure)) {
+    if (IsSameFile(download->Fd(), executablePath)) return true;
+    failure = newPath + " was replaced by another file while it was moved into place";
+  }
+  const bool moved = download->Path() == executablePath;
+  if (linked && !moved) {
+    // The old file never left its name; only the second name goes.
+    unlink(backup.c_str());
+    return Error(why, failure);
+  }
+  if (rename(backup.c_str(), executablePath.c_str()) != 0) {
+    return Error(why, failure + "; nor can " + backup + " move back: " + std::strerror(errno));
   }
   SyncFolder(FolderOf(executablePath));
-  return true;
+  return Error(why, failure);
 }
 
 bool RestoreExecutable(const std::string& executablePath, std::string* why) {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+
+class TemporaryFile;
 
 // The files of a self-update, all in the executable's own folder so that the
 // executable never loses its file whatever the working directory is.
@@ -9,8 +13,9 @@
 // next start removes it.
 inline constexpr const char* kUpdateBackupName = "Launcher_back_up";
 
-// Downloads in progress are named with this prefix, so that one cut short by
-// the end of the process is recognised and removed at the next start.
+// Downloads in progress are named with this prefix (and a random ending), so
+// that one cut short by the end of the process is recognised and removed at
+// the next start.
 inline constexpr const char* kUpdateDownloadPrefix = "Launcher_update_";
 
 // Removes the update's leftovers from `folder` (the executable's own folder):
@@ -18,10 +23,11 @@ inline constexpr const char* kUpdateDownloadPrefix = "Launcher_update_";
 // stays; answers how many were removed.
 int RemoveUpdateLeftovers(const std::string& folder);
 
-// Whether the file at `path` is an ELF executable for the machine this
-// process runs on (same class, byte order and machine as the running
-// executable).
-bool IsExecutableForThisMachine(const std::string& path, std::string* why);
+// Whether `bytes`, the whole file named `name` in messages, are an ELF
+// executable for the machine this process runs on (same class, byte order
+// and machine as the running executable).
+bool IsExecutableForThisMachine(std::span<const uint8_t> bytes, const std::string& name,
+                                std::string* why);
 
 // How the running executable is moved aside.
 enum class SwapMethod {
@@ -34,11 +40,14 @@ enum class SwapMethod {
   kRename,
 };
 
-// Puts the file at `newPath` in place of `executablePath` with the run bit
-// and the old file's permissions, keeping the old file as kUpdateBackupName
-// beside it. On failure the installed executable is where it was, unchanged,
-// and `newPath` is left for the caller to remove.
-bool ReplaceExecutable(const std::string& newPath, const std::string& executablePath,
+// Puts the file open in `download` (made in the executable's folder) in
+// place of `executablePath` with the run bit and the old file's permissions,
+// keeping the old file as kUpdateBackupName beside it. Only that open file
+// is installed: the folder may let others rename files, so when the name it
+// goes by has come to hold another file, before or during the swap, the
+// swap is refused or undone. On failure the installed executable is where
+// it was, unchanged, and the download stays the caller's to drop.
+bool ReplaceExecutable(TemporaryFile* download, const std::string& executablePath,
                        std::string* why, SwapMethod method = SwapMethod::kHardLink);
 
 // Undoes ReplaceExecutable: the backup takes the executable's name again

@@ -64,6 +64,23 @@ bool HashFile(const std::string& path, crypto_sign_state* state, std::string* wh
   return ok;
 }
 
+// Whether the prehash in `hashed` was signed with `signatureText` under one
+// of `keys`.
+bool VerifyHashed(const crypto_sign_state& hashed, const std::string& signatureText,
+                  const std::vector<UpdatePublicKey>& keys, std::string* why) {
+  uint8_t signature[crypto_sign_BYTES];
+  if (!DecodeBase64(Trim(signatureText), signature, sizeof signature)) {
+    return Error(why, "the signature is not a base64 Ed25519 signature");
+  }
+  // The prehash does not depend on the key: one pass over the file serves
+  // every configured key.
+  for (const UpdatePublicKey& key : keys) {
+    crypto_sign_state state = hashed;
+    if (crypto_sign_final_verify(&state, signature, key.data()) == 0) return true;
+  }
+  return Error(why, "the signature does not verify under any configured updateKey");
+}
+
 }  // namespace
 
 bool ParseUpdateKeys(const std::string& text, std::vector<UpdatePublicKey>* keys,
@@ -92,20 +109,19 @@ bool ParseUpdateKeys(const std::string& text, std::vector<UpdatePublicKey>* keys
 bool VerifyUpdateSignature(const std::string& path, const std::string& signatureText,
                            const std::vector<UpdatePublicKey>& keys, std::string* why) {
   if (!StartSodium(why)) return false;
-  uint8_t signature[crypto_sign_BYTES];
-  if (!DecodeBase64(Trim(signatureText), signature, sizeof signature)) {
-    return Error(why, "the signature is not a base64 Ed25519 signature");
-  }
   crypto_sign_state hashed;
   crypto_sign_init(&hashed);
   if (!HashFile(path, &hashed, why)) return false;
-  // The prehash does not depend on the key: one pass over the file serves
-  // every configured key.
-  for (const UpdatePublicKey& key : keys) {
-    crypto_sign_state state = hashed;
-    if (crypto_sign_final_verify(&state, signature, key.data()) == 0) return true;
-  }
-  return Error(why, "the signature does not verify under any configured updateKey");
+  return VerifyHashed(hashed, signatureText, keys, why);
+}
+
+bool VerifyUpdateSignature(std::span<const uint8_t> bytes, const std::string& signatureText,
+                           const std::vector<UpdatePublicKey>& keys, std::string* why) {
+  if (!StartSodium(why)) return false;
+  crypto_sign_state hashed;
+  crypto_sign_init(&hashed);
+  crypto_sign_update(&hashed, bytes.data(), bytes.size());
+  return VerifyHashed(hashed, signatureText, keys, why);
 }
 
 void GenerateUpdateKeyPair(std::string* publicKeyText, std::string* secretKeyText) {

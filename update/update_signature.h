@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ bool ParseUpdateKeys(const std::string& text, std::vector<UpdatePublicKey>* keys
 // Whether `signatureText` (base64, white space around it ignored) is a
 // signature of the file at `path` under one of `keys`.
 bool VerifyUpdateSignature(const std::string& path, const std::string& signatureText,
+                           const std::vector<UpdatePublicKey>& keys, std::string* why);
+// The same for a whole file held in memory (the mapped download, which the
+// update checks and installs through one descriptor).
+bool VerifyUpdateSignature(std::span<const uint8_t> bytes, const std::string& signatureText,
                            const std::vector<UpdatePublicKey>& keys, std::string* why);
 
 // A new key pair as base64 text.

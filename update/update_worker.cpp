@@ -2,17 +2,19 @@
 
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "package/files.h"
+#include "package/mapped_file.h"
 #include "package/package_reader.h"
 #include "package/self_path.h"
 #include "server_url.h"
@@ -26,64 +28,163 @@ namespace {
 
 // The version file's first line is read up to this many bytes.
 constexpr size_t kMaxVersionLine = 126;
-// A signature file is a line of base64; anything much longer is not one.
-constexpr size_t kMaxSignatureFile = 4096;
 
-// Milliseconds since the system started, as a signed 32-bit number in
-// decimal: it makes this run's download names differ from an earlier run's.
-std::string TickText() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-  return std::to_string(static_cast<int32_t>(static_cast<uint32_t>(ms)));
-}
+// How a run ended: its outcome and, for stderr, why.
+struct Ending {
+  int outcome;
+  std::string text;
+};
 
-// Reads up to `limit` bytes of the file at `path`.
-bool ReadSmallFile(const std::string& path, size_t limit, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text->assign(limit, '\0');
-  in.read(text->data(), static_cast<std::streamsize>(limit));
-  if (in.bad()) return false;
-  text->resize(static_cast<size_t>(in.gcount()));
-  return true;
-}
+// A step answers how the run ended when it ends there, else kGoOn.
+using StepResult = std::optional<Ending>;
+constexpr std::nullopt_t kGoOn = std::nullopt;
 
 std::string FirstLine(const std::string& text) {
-  return text.substr(0, text.find_first_of("\r\n"));
+  return text.substr(0, std::min(text.find_first_of("\r\n"), kMaxVersionLine));
 }
 
-class Run {
- public:
-  Run(const UpdateTask& task, const UpdateDelivery& deliver)
-      : task_(task), deliver_(deliver), folder_(FolderOf(task.executablePath)) {}
+HttpDownloader Downloader(const UpdateTask& task, const std::string& url, uint64_t maxBytes,
+                          long seconds) {
+  HttpDownloader downloader;
+  downloader.SetSource(url, "");
+  downloader.SetStallTimeout(task.stallSeconds);
+  downloader.SetLimits(maxBytes, seconds);
+  return downloader;
+}
 
-  // Ends the run with `outcome`, reporting `text` on stderr.
-  int End(int outcome, const std::string& text) {
-    std::fprintf(stderr, "launcher: update (%d): %s\n", outcome, text.c_str());
-    if (deliver_) deliver_(outcome);
-    return outcome;
+// First step: the server's version, from the first line of the version
+// file. The file is small and stays in memory.
+StepResult FetchVersion(const UpdateTask& task, std::string* serverVersion) {
+  HttpDownloader downloader =
+      Downloader(task, BuildServerUrl(task.server, task.port, task.versionUrl),
+                 kMaxVersionFileBytes, kSmallFileSeconds);
+  std::string text;
+  if (!downloader.DownloadToMemory(&text)) {
+    return Ending{kUpdateVersionDownloadFailed,
+                  "cannot fetch the version file: " + downloader.FailureReason()};
+  }
+  *serverVersion = FirstLine(text);
+  return kGoOn;
+}
+
+// Whether the bytes of a downloaded build, named `name` in messages, are a
+// signed launcher of this product newer than the installed one; on success
+// `newVersion` is its version. Checked in this order so that nothing
+// unsigned reaches the package reader.
+StepResult VerifyBuild(const UpdateTask& task, const std::vector<UpdatePublicKey>& keys,
+                       std::span<const uint8_t> bytes, const std::string& name,
+                       const std::string& signature, std::string* newVersion) {
+  std::string why;
+  if (!IsExecutableForThisMachine(bytes, name, &why)) {
+    return Ending{kUpdateNotExecutable, "refused the download: " + why};
+  }
+  if (!VerifyUpdateSignature(bytes, signature, keys, &why)) {
+    return Ending{kUpdateSignatureRejected, "refused the download: " + why};
+  }
+  PackageReader package;
+  Failure failure;
+  if (!package.OpenMemory(bytes, name, &failure) ||
+      !package.LoadConfigText("config/cg.txt", &failure)) {
+    return Ending{kUpdatePackageUnreadable,
+                  "refused the download: its package cannot be read: " + failure.detail};
+  }
+  *newVersion = package.GetText("global", "version", "");
+  if (newVersion->empty()) {
+    return Ending{kUpdatePackageUnreadable,
+                  "refused the download: its package declares no version"};
+  }
+  // One key may sign the builds of several products; a build belongs to this
+  // one when it fetches its own updates from the same places. Its server may
+  // differ, so that an operator can move servers.
+  const std::string versionUrl = package.GetText("global", "versionUrl", "");
+  const std::string exeUrl = package.GetText("global", "exeUrl", "");
+  if (versionUrl != task.versionUrl || exeUrl != task.exeUrl) {
+    return Ending{kUpdateForAnotherProduct,
+                  "refused the download: it is a build of another product (versionUrl \"" +
+                      versionUrl + "\", exeUrl \"" + exeUrl + "\")"};
+  }
+  if (!IsNewerVersion(task.version, *newVersion)) {
+    return Ending{kUpdateNotNewer, "refused the download: its version " + *newVersion +
+                                       " is not newer than the installed " + task.version};
+  }
+  return kGoOn;
+}
+
+// Second step: the new executable, downloaded into a new file of the
+// executable's folder, and its signature. Every check reads the one open
+// descriptor of that file, never its name, which others may change.
+StepResult FetchAndVerify(const UpdateTask& task, const std::vector<UpdatePublicKey>& keys,
+                          std::unique_ptr<TemporaryFile>* download, std::string* newVersion) {
+  const std::string address = BuildServerUrl(task.server, task.port, task.exeUrl);
+  std::string why;
+  *download =
+      TemporaryFile::Create(FolderOf(task.executablePath), kUpdateDownloadPrefix, 0600, &why);
+  if (!*download) {
+    return Ending{kUpdateExecutableDownloadFailed, "cannot fetch the new executable: " + why};
+  }
+  HttpDownloader executable =
+      Downloader(task, address, task.maxExecutableBytes, kExecutableSeconds);
+  if (!executable.DownloadTo(download->get())) {
+    return Ending{kUpdateExecutableDownloadFailed,
+                  "cannot fetch the new executable: " + executable.FailureReason()};
+  }
+  HttpDownloader signatureDownloader =
+      Downloader(task, address + ".sig", kMaxSignatureFileBytes, kSmallFileSeconds);
+  std::string signature;
+  if (!signatureDownloader.DownloadToMemory(&signature)) {
+    return Ending{kUpdateSignatureDownloadFailed,
+                  "cannot fetch the signature: " + signatureDownloader.FailureReason()};
   }
 
-  // A download name in the executable's folder.
-  std::string LocalPath(const std::string& tick, const std::string& path) const {
-    return folder_ + "/" + kUpdateDownloadPrefix + tick + LastPathComponent(path);
+  const std::string& name = (*download)->Path();
+  MappedFile bytes;
+  Failure failure;
+  if (!bytes.MapDescriptor((*download)->Fd(), name, "", &failure)) {
+    return Ending{kUpdateNotExecutable, "refused the download: " + failure.detail};
   }
+  return VerifyBuild(task, keys, bytes.Bytes(), name, signature, newVersion);
+}
 
-  bool Fetch(const std::string& url, const std::string& localPath, std::string* why) const {
-    HttpDownloader downloader;
-    downloader.SetSource(url, localPath);
-    downloader.SetStallTimeout(task_.stallSeconds);
-    if (downloader.Download()) return true;
-    *why = downloader.FailureReason();
-    return false;
+// Last step: the checked download takes the executable's place and is
+// started. Answers how the run ended, unless the restart ended the process.
+Ending Install(const UpdateTask& task, std::unique_ptr<TemporaryFile> download,
+               const std::string& newVersion, const UpdateRestart& restart) {
+  std::string why;
+  if (!ReplaceExecutable(download.get(), task.executablePath, &why)) {
+    return Ending{kUpdateReplaceFailed, why};
   }
+  // Closed before the start: a file open for writing cannot be run.
+  download.reset();
+  std::fprintf(stderr, "launcher: update: installed version %s; starting it\n",
+               newVersion.c_str());
+  if (!restart(task.executablePath, &why)) {
+    std::string restoreWhy;
+    if (!RestoreExecutable(task.executablePath, &restoreWhy)) why += "; " + restoreWhy;
+    return Ending{kUpdateReplaceFailed, why};
+  }
+  return Ending{kUpdateInstalled, "version " + newVersion + " is in place"};
+}
 
- private:
-  const UpdateTask& task_;
-  const UpdateDelivery& deliver_;
-  std::string folder_;
-};
+Ending RunUpdate(const UpdateTask& task, const UpdateRestart& restart) {
+  std::vector<UpdatePublicKey> keys;
+  std::string why;
+  if (!ParseUpdateKeys(task.updateKey, &keys, &why)) {
+    return Ending{kUpdateNoKey, why + "; no update is installed"};
+  }
+  std::string serverVersion;
+  if (StepResult ended = FetchVersion(task, &serverVersion)) return *ended;
+  if (!IsNewerVersion(task.version, serverVersion)) {
+    return Ending{kUpdateNotNeeded, "the installed version " + task.version +
+                                        " is current (the server has \"" + serverVersion +
+                                        "\")"};
+  }
+  // The download is removed when `download` goes, on every route but the
+  // one where Install has put it in place.
+  std::unique_ptr<TemporaryFile> download;
+  std::string newVersion;
+  if (StepResult ended = FetchAndVerify(task, keys, &download, &newVersion)) return *ended;
+  return Install(task, std::move(download), newVersion, restart);
+}
 
 }  // namespace
 
@@ -131,92 +232,10 @@ bool StartNewExecutableAndExit(const std::string& executablePath, std::string* w
 
 int UpdateWorker(const UpdateTask& task, const UpdateDelivery& deliver,
                  const UpdateRestart& restart) {
-  Run run(task, deliver);
-  const std::string tick = TickText();
-  std::string why;
-
-  std::vector<UpdatePublicKey> keys;
-  if (!ParseUpdateKeys(task.updateKey, &keys, &why)) {
-    return run.End(kUpdateNoKey, why + "; no update is installed");
-  }
-
-  // The version file: its first line names the server's version.
-  const std::string versionPath = run.LocalPath(tick, task.versionUrl);
-  const std::string versionAddress = BuildServerUrl(task.server, task.port, task.versionUrl);
-  if (!run.Fetch(versionAddress, versionPath, &why)) {
-    return run.End(kUpdateVersionDownloadFailed, "cannot fetch the version file: " + why);
-  }
-  std::string versionText;
-  const bool readable = ReadSmallFile(versionPath, kMaxVersionLine, &versionText);
-  unlink(versionPath.c_str());
-  if (!readable) {
-    return run.End(kUpdateVersionFileUnreadable, "cannot read " + versionPath);
-  }
-  const std::string serverVersion = FirstLine(versionText);
-  if (!IsNewerVersion(task.version, serverVersion)) {
-    return run.End(kUpdateNotNeeded, "the installed version " + task.version +
-                                         " is current (the server has \"" + serverVersion +
-                                         "\")");
-  }
-
-  // The new executable and its signature, beside the installed one.
-  const std::string newPath = run.LocalPath(tick, task.exeUrl);
-  const std::string exeAddress = BuildServerUrl(task.server, task.port, task.exeUrl);
-  if (!run.Fetch(exeAddress, newPath, &why)) {
-    return run.End(kUpdateExecutableDownloadFailed, "cannot fetch the new executable: " + why);
-  }
-  auto refuse = [&](int outcome, const std::string& text) {
-    unlink(newPath.c_str());
-    return run.End(outcome, text);
-  };
-  const std::string signaturePath = newPath + ".sig";
-  if (!run.Fetch(exeAddress + ".sig", signaturePath, &why)) {
-    return refuse(kUpdateSignatureDownloadFailed, "cannot fetch the signature: " + why);
-  }
-  std::string signature;
-  const bool signatureRead = ReadSmallFile(signaturePath, kMaxSignatureFile, &signature);
-  unlink(signaturePath.c_str());
-  if (!signatureRead) {
-    return refuse(kUpdateSignatureDownloadFailed, "cannot read " + signaturePath);
-  }
-
-  // Checked in this order so that nothing unsigned reaches the package
-  // reader.
-  if (!IsExecutableForThisMachine(newPath, &why)) {
-    return refuse(kUpdateNotExecutable, "refused the download: " + why);
-  }
-  if (!VerifyUpdateSignature(newPath, signature, keys, &why)) {
-    return refuse(kUpdateSignatureRejected, "refused the download: " + why);
-  }
-  std::string newVersion;
-  {
-    PackageReader package;
-    Failure failure;
-    if (!package.Open(newPath, &failure) || !package.LoadConfigText("config/cg.txt", &failure)) {
-      return refuse(kUpdatePackageUnreadable,
-                    "refused the download: its package cannot be read: " + failure.detail);
-    }
-    newVersion = package.GetText("global", "version", "");
-  }
-  if (newVersion.empty()) {
-    return refuse(kUpdatePackageUnreadable, "refused the download: its package declares no version");
-  }
-  if (!IsNewerVersion(task.version, newVersion)) {
-    return refuse(kUpdateNotNewer, "refused the download: its version " + newVersion +
-                                       " is not newer than the installed " + task.version);
-  }
-
-  if (!ReplaceExecutable(newPath, task.executablePath, &why)) {
-    return refuse(kUpdateReplaceFailed, why);
-  }
-  std::fprintf(stderr, "launcher: update: installed version %s; starting it\n",
-               newVersion.c_str());
-  if (!restart(task.executablePath, &why)) {
-    std::string restoreWhy;
-    if (!RestoreExecutable(task.executablePath, &restoreWhy)) why += "; " + restoreWhy;
-    return run.End(kUpdateReplaceFailed, why);
-  }
-  return run.End(kUpdateInstalled, "version " + newVersion + " is in place");
+  const Ending ending = RunUpdate(task, restart);
+  std::fprintf(stderr, "launcher: update (%d): %s\n", ending.outcome, ending.text.c_str());
+  if (deliver) deliver(ending.outcome);
+  return ending.outcome;
 }
 
 bool StartUpdateThread(UpdateTask task, UpdateDelivery deliver) {

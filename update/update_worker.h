@@ -12,6 +12,17 @@
 // check them, put the new executable in place of the running one, start it
 // and end this process.
 
+// Every download is bounded: an answer larger than its bound is refused
+// before more than the bound reaches memory or disk, and one still running
+// after its time limit is given up (besides the stall rule). The version
+// file and the signature are held in memory; only the executable is written,
+// in the executable's own folder.
+inline constexpr uint64_t kMaxVersionFileBytes = 4 * 1024;
+inline constexpr uint64_t kMaxSignatureFileBytes = 4 * 1024;
+inline constexpr uint64_t kMaxExecutableBytes = 512ull * 1024 * 1024;
+inline constexpr long kSmallFileSeconds = 60;
+inline constexpr long kExecutableSeconds = 10 * 60;
+
 // What the worker needs, filled before it starts and then its own.
 struct UpdateTask {
   std::string versionUrl;  // path of the version file on the server
@@ -22,6 +33,7 @@ struct UpdateTask {
   std::string updateKey;       // base64 Ed25519 public keys, comma-separated
   std::string executablePath;  // the installed executable; its folder holds every file
   long stallSeconds = HttpDownloader::kDefaultStallSeconds;
+  uint64_t maxExecutableBytes = kMaxExecutableBytes;  // tests give a smaller bound
 };
 
 // The task for the installed executable at `executablePath` configured by
@@ -32,10 +44,11 @@ UpdateTask MakeUpdateTask(const LauncherConfig& config, const std::string& execu
 // stderr in one line that says why.
 enum UpdateOutcome : int {
   kUpdateNotNeeded = 0,              // the installed version is the same or newer
-  kUpdateVersionDownloadFailed = 10009,
-  kUpdateVersionFileUnreadable = 10010,
-  kUpdateExecutableDownloadFailed = 10011,
-  kUpdateReplaceFailed = 10013,       // the swap or the start failed; the old one is back
+  kUpdateVersionDownloadFailed = 10009,  // failed, larger than its bound, or too slow
+  kUpdateVersionFileUnreadable = 10010,  // not reached: the version file is held in memory
+  kUpdateExecutableDownloadFailed = 10011,  // likewise, or no file can be made beside it
+  kUpdateReplaceFailed = 10013,       // the swap or the start failed, or the download's name
+                                      // came to hold another file; the old one is back
   kUpdateNoKey = 10014,               // no usable updateKey: nothing is installed
   kUpdateSignatureDownloadFailed = 10015,
   kUpdateNotExecutable = 10016,       // empty, or not an executable for this machine
@@ -43,6 +56,9 @@ enum UpdateOutcome : int {
   kUpdatePackageUnreadable = 10018,   // its package does not open or declares no version
   kUpdateNotNewer = 10019,            // its own version is not newer than the installed one
   kUpdateInstalled = 10020,           // only seen when the restart returns (tests)
+  // Signed with a trusted key, but its package names another versionUrl or
+  // exeUrl than the installed one: a build of another product.
+  kUpdateForAnotherProduct = 10021,
 };
 
 // Receives the outcome on the worker thread; the caller moves it to its own

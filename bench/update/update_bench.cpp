@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include "package/files.h"
 #include "package/package_writer.h"
 #include "package/self_path.h"
 #include "support/http_test_server.h"
@@ -52,7 +53,9 @@ int Prepare(const std::string& dir, long megabytes) {
   std::string filler(static_cast<size_t>(megabytes) * 1024 * 1024, '\0');
   if (sodium_init() < 0) return Fail("libsodium does not start");
   randombytes_buf(filler.data(), filler.size());
-  const std::string config = "[global]\r\nlinkCount=1\r\nversion=";
+  // Both builds name the same update addresses, as builds of one product do.
+  const std::string config =
+      "[global]\r\nlinkCount=1\r\nversionUrl=/version.txt\r\nexeUrl=/Launcher\r\nversion=";
   if (!MakeZip({{"config/cg.txt", config + "1.0\r\n"}}, &zip, &why) ||
       !WritePackageFile(self, zip, dir + "/installed/Launcher", &why)) {
     return Fail(why);
@@ -104,9 +107,10 @@ int Download(const std::string& url, const std::string& path) {
 }
 
 int Worker(int port, const std::string& installed, const std::string& keyFile) {
-  std::ifstream key(keyFile);
+  std::string key, why;
+  if (!ReadRegularFile(keyFile, kMaxSmallFileBytes, &key, &why)) return Fail(why);
   UpdateTask task;
-  std::getline(key, task.updateKey);
+  task.updateKey = key.substr(0, key.find('\n'));
   task.server = "127.0.0.1";
   task.port = port;
   task.versionUrl = "/version.txt";

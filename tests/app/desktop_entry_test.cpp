@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "package/package_writer.h"
+#include "package/files.h"
 #include "support/run_process.h"
 #include "support/test_package.h"
 
@@ -171,6 +171,29 @@ TEST(DesktopEntry, CreatedEntryIsAnExecutableApplicationNamedAfterTheTarget) {
   const std::string text = ReadText(entry);
   EXPECT_NE(text.find("Name=\xe6\xb8\xb8\xe6\x88\x8f\n"), std::string::npos) << "GBK name shown as UTF-8";
   EXPECT_NE(text.find("Icon=/opt/icon.png\n"), std::string::npos);
+}
+
+TEST(DesktopEntry, NeverWritesThroughAPlantedLink) {
+  for (const char* planted :
+       {"launcher.desktop.part", "launcher.desktop.tmp", "launcher.desktop"}) {
+    SCOPED_TRACE(planted);
+    TempDir folder, elsewhere;
+    const std::string victim = elsewhere.File("victim");
+    WriteText(victim, "secret", 0644);
+    ASSERT_EQ(symlink(victim.c_str(), folder.File(planted).c_str()), 0);
+    EnsureDesktopShortcut(folder.Path(), "/opt/game/launcher");
+    EXPECT_EQ(ReadText(victim), "secret");
+    struct stat st {};
+    ASSERT_EQ(stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << "the victim is not made executable";
+    const std::string entry = folder.File("launcher.desktop");
+    ASSERT_EQ(lstat(entry.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the entry is a file of its own";
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    std::string target;
+    ASSERT_TRUE(GetShortcutTarget(entry, &target));
+    EXPECT_EQ(target, "/opt/game/launcher");
+  }
 }
 
 TEST(DesktopEntry, TargetIsTheFirstWordOfExecInTheMainGroup) {

@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "browser_host_fixture.h"
@@ -146,6 +151,134 @@ TEST_F(Session, WaitForCookieSavesWorksInsideANavigationHandler) {
   EXPECT_EQ(waits, 1);
   EXPECT_TRUE(allSaved);
   EXPECT_TRUE(storeHadIt);
+}
+
+// Files under `folder` whose name contains `part`.
+std::vector<std::string> FilesNamedLike(const std::string& folder, const std::string& part) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->path().filename().string().find(part) != std::string::npos) {
+      found.push_back(it->path().string());
+    }
+  }
+  return found;
+}
+
+TEST_F(Session, DownloadsPagesStartLeaveNoFile) {
+  HttpTestRoute attachment;
+  attachment.body = "not for the player's disk";
+  attachment.contentType = "text/plain";
+  attachment.headers = {{"Content-Disposition", "attachment; filename=\"download-probe.txt\""}};
+  server_.SetRoute("/download-probe.txt", attachment);
+  server_.SetBody("/download-probe.bin", "marked for download");
+  // Downloads of the session, and how each ended ("finished" follows
+  // "failed" too). The session may end a download before anyone else hears
+  // of it, so its end is caught for every download at once.
+  struct Downloads {
+    int started = 0, failed = 0, finished = 0;
+  } downloads;
+  SignalConnection watch(BrowserSession::Get().Context(), "download-started",
+                         G_CALLBACK(+[](WebKitWebContext*, WebKitDownload*, gpointer data) {
+                           ++static_cast<Downloads*>(data)->started;
+                         }),
+                         &downloads);
+  g_type_class_unref(g_type_class_ref(WEBKIT_TYPE_DOWNLOAD));
+  auto hook = [](GSignalInvocationHint* hint, guint, const GValue*, gpointer data) -> gboolean {
+    auto* seen = static_cast<Downloads*>(data);
+    ++(hint->signal_id == g_signal_lookup("failed", WEBKIT_TYPE_DOWNLOAD) ? seen->failed
+                                                                           : seen->finished);
+    return TRUE;
+  };
+  struct Hooks {
+    std::vector<std::pair<guint, gulong>> added;
+    ~Hooks() {
+      for (const auto& [signal, id] : added) g_signal_remove_emission_hook(signal, id);
+    }
+  } hooks;
+  for (const char* name : {"failed", "finished"}) {
+    const guint signal = g_signal_lookup(name, WEBKIT_TYPE_DOWNLOAD);
+    hooks.added.emplace_back(signal, g_signal_add_emission_hook(signal, 0, hook, &downloads, nullptr));
+  }
+  const struct {
+    const char* name;
+    const char* link;
+  } cases[] = {
+      {"an attachment response", "<a id=\"get\" href=\"/download-probe.txt\">get</a>"},
+      {"a link marked for download", "<a id=\"get\" href=\"/download-probe.bin\" download>get</a>"},
+  };
+  int expected = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string page = std::string("/offer") + std::to_string(expected) + ".html";
+    server_.SetBody(page, Page("<script>onload = function () { document.getElementById('get').click(); };"
+                               "</script>", c.link));
+    EventLog log;
+    auto browser = Open(server_.Url(page), &log);
+    ++expected;
+    ASSERT_TRUE(RunMainLoopUntil([&] {
+      return downloads.started == expected && downloads.finished == expected;
+    }, kPageWait)) << "downloads started " << downloads.started << ", ended " << downloads.finished;
+    EXPECT_EQ(downloads.failed, expected) << "cancelled";
+    // WebKit would have put it in the configured downloads folder, else in
+    // the home folder; neither (nor anything else of the test) has it.
+    EXPECT_EQ(FilesNamedLike(TestDataRoot(), "download-probe"), std::vector<std::string>{});
+    EXPECT_EQ(log.completed, std::vector<std::string>{server_.Url(page)}) << "the page stays";
+  }
+}
+
+struct ProcessInfo {
+  int parent = 0;
+  std::string name;
+};
+
+// Every process of the machine by its id, from /proc.
+std::map<int, ProcessInfo> Processes() {
+  std::map<int, ProcessInfo> processes;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string id = entry.path().filename().string();
+    if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+    // A process may end meanwhile: it is left out then.
+    std::ifstream file(entry.path() / "stat");
+    std::string stat;
+    std::getline(file, stat);
+    // "id (name) state parent ...": the name may hold spaces and parentheses.
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
+    ProcessInfo info;
+    info.name = stat.substr(open + 1, close - open - 1);
+    info.parent = std::atoi(stat.c_str() + close + 4);
+    processes[std::stoi(id)] = info;
+  }
+  return processes;
+}
+
+TEST_F(Session, PagesRunInsideTheSandbox) {
+  server_.SetBody("/page.html", Page("", "page"));
+  EventLog log;
+  auto browser = Open(server_.Url("/page.html"), &log);
+  ASSERT_TRUE(RunMainLoopUntil([&] { return log.Completed(server_.Url("/page.html")); }, kPageWait));
+  // Each web process of this one runs under bubblewrap, which keeps the
+  // player's files out of reach of page script.
+  const std::map<int, ProcessInfo> processes = Processes();
+  int webProcesses = 0;
+  for (const auto& [id, info] : processes) {
+    if (info.name.rfind("WebKitWebProces", 0) != 0) continue;
+    bool sandboxed = false, ours = false;
+    for (int up = info.parent; up > 1 && processes.count(up); up = processes.at(up).parent) {
+      if (up == getpid()) {
+        ours = true;
+        break;
+      }
+      if (processes.at(up).name == "bwrap") sandboxed = true;
+    }
+    if (!ours) continue;
+    ++webProcesses;
+    EXPECT_TRUE(sandboxed) << "web process " << id;
+  }
+  EXPECT_GT(webProcesses, 0);
 }
 
 TEST_F(Session, ClearCachesEmptiesTheCacheAndKeepsCookiesAndStorage) {

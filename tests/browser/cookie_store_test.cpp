@@ -229,6 +229,18 @@ TEST(CookieStore, NothingIsOverwrittenThatCouldNotBeReadOrKept) {
     EXPECT_FALSE(store.Save(&why));
   }
   {
+    SCOPED_TRACE("a FIFO where the file should be: refused without blocking");
+    HangGuard guard("reading a FIFO as the cookie file");
+    TempDir dir;
+    const std::string path = dir.File("cookies.txt");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    CookieStore store(path);
+    std::string why;
+    EXPECT_FALSE(store.Load(kNow, &why));
+    store.Put(Cookie("a", "example.com"), kNow);
+    EXPECT_FALSE(store.Save(&why));
+  }
+  {
     SCOPED_TRACE("damaged, and the copy cannot be written");
     TempDir dir;
     const std::string path = dir.File("cookies.txt");

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +111,13 @@ bool StartTestDisplay(std::string* why) {
   setenv("GTK_OVERLAY_SCROLLING", "0", 1);
   setenv("XDG_DATA_HOME", (state.dataRoot->Path() + "/data").c_str(), 1);
   setenv("XDG_CACHE_HOME", (state.dataRoot->Path() + "/cache").c_str(), 1);
+  // Whatever else WebKit might write for a page (a download lands in the
+  // downloads folder named in the configuration, else in the home folder)
+  // stays in here too, where a test can look for it.
+  const std::string home = state.dataRoot->Path() + "/home";
+  mkdir(home.c_str(), 0700);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
   if (!Launch(&state.why)) {
     state.failed = true;
     *why = state.why;

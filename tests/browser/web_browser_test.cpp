@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 
@@ -549,15 +550,44 @@ TEST_F(BrowserHost, CookiesComeBackInTheNextProcess) {
     for (const std::string& p : parts) sorted += (sorted.empty() ? "" : "; ") + p;
     return sorted;
   };
+  // The data folder exists already, open to everyone, as an older launcher
+  // or a person may have left it.
+  const std::string folder = xdg.File("data/browser_cookie_page");
+  ASSERT_EQ(mkdir(xdg.File("data").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  auto modeOf = [](const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  };
+  // Files of WebKit's cookie database that others could read (its journals
+  // come and go).
+  auto openDatabaseFiles = [&] {
+    std::string open;
+    for (const char* name : {"cookies.sqlite", "cookies.sqlite-journal", "cookies.sqlite-wal",
+                             "cookies.sqlite-shm"}) {
+      const unsigned mode = modeOf(folder + "/" + name);
+      char octal[16];
+      std::snprintf(octal, sizeof octal, "%o", mode);
+      if (mode & 077) open += std::string(name) + " " + octal + "; ";
+    }
+    return open;
+  };
+
   EXPECT_EQ(run("/set.html"), "");
+  EXPECT_EQ(modeOf(folder), 0700u);
+  EXPECT_EQ(modeOf(folder + "/cookies.sqlite"), 0600u)
+      << "WebKit's own persistent storage lives there too";
+  EXPECT_EQ(openDatabaseFiles(), "");
+  // A database an older launcher left readable to all is narrowed too.
+  ASSERT_EQ(chmod((folder + "/cookies.sqlite").c_str(), 0644), 0);
   EXPECT_EQ(run("/check.html"), "keep=k1; sess=s1") << "the session cookie too";
+  EXPECT_EQ(openDatabaseFiles(), "");
   EXPECT_EQ(run("/logout.html"), "keep=k1; sess=s1");
   EXPECT_EQ(run("/check.html"), "keep=k1") << "a cookie the page deleted stays deleted";
-
-  struct stat st {};
-  EXPECT_EQ(stat(xdg.File("data/browser_cookie_page/cookies.txt").c_str(), &st), 0);
-  EXPECT_EQ(stat(xdg.File("data/browser_cookie_page/cookies.sqlite").c_str(), &st), 0)
-      << "WebKit's own persistent storage lives there too";
+  EXPECT_EQ(modeOf(folder + "/cookies.txt"), 0600u);
+  EXPECT_EQ(modeOf(folder + "/cookies.sqlite"), 0600u);
+  EXPECT_EQ(openDatabaseFiles(), "");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "package/local_state_file.h"
-#include "package/package_writer.h"
+#include "package/files.h"
 #include "support/run_process.h"
 
 namespace {
@@ -83,7 +83,7 @@ void SampleRunTest::BuildPackage(
   ProcessResult extracted = RunProcess({LAUNCHER_PACK_PATH, "extract", DEMO_PACKAGE_PATH, items});
   ASSERT_EQ(extracted.exitStatus, 0) << extracted.err;
   std::string config, why;
-  ASSERT_TRUE(ReadFileBytes(items + "/config/cg.txt", &config, &why)) << why;
+  ASSERT_TRUE(ReadRegularFile(items + "/config/cg.txt", kMaxToolInputBytes, &config, &why)) << why;
   ASSERT_NE(config.find(kSampleSite), std::string::npos);
   // The addresses are ASCII, which GBK text keeps as single bytes.
   config = ReplaceAll(config, kSampleSite, "127.0.0.1:" + std::to_string(site_.Port()));

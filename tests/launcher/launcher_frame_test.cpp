@@ -1,9 +1,14 @@
 // The launcher frame as a real window on a private X server, with the fake
 // desktop standing in for the notification area, menus and message boxes.
+// gtest before Xlib, whose macros (None) clash with gtest's names.
 #include <gtest/gtest.h>
+// clang-format off
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
+// clang-format on
 
 #include "launcher/launcher_translucent_dlg.h"
+#include "skin/skin_button.h"
 #include "support/modal_run.h"
 #include "support/fake_desktop.h"
 #include "support/gtk_test_display.h"
@@ -27,6 +32,19 @@ class PanelProbe : public CStandardDialog {
     return true;
   }
   bool initialised = false;
+};
+
+// A panel with one button that counts its presses.
+class ButtonPanel : public CStandardDialog {
+ public:
+  ButtonPanel(CLauncherTranslucentDlg* frame, Desktop& desktop)
+      : CStandardDialog(frame), button(desktop) {}
+  bool OnInitDialog() override {
+    return button.Create("", {10, 10, 40, 20}, GTK_WIDGET(GetLayer()), 203,
+                         [this](int) { ++presses; });
+  }
+  CxSkinButton button;
+  int presses = 0;
 };
 
 class LauncherFrameTest : public testing::Test {
@@ -159,6 +177,37 @@ TEST_F(LauncherFrameTest, TrayMenuAsksBeforeQuitting) {
   EXPECT_EQ(desktop_.messages[0].caption, "Probe Game");
   EXPECT_EQ(desktop_.messages[0].buttons, MessageButtons::kOkCancel);
   EXPECT_NE(desktop_.messages[0].owner, nullptr) << "owned by the frame";
+}
+
+TEST_F(LauncherFrameTest, DiscardedKeysNeverReachAFocusedButton) {
+  ButtonPanel* panel = nullptr;
+  LauncherFrameContext context = Context();
+  context.createPanel = [&](CLauncherTranslucentDlg& frame) {
+    auto made = std::make_unique<ButtonPanel>(&frame, desktop_);
+    panel = made.get();
+    return made;
+  };
+  CLauncherTranslucentDlg frame(Artwork(), std::move(context));
+  std::string why;
+  XvfbSession* session = GtkTestDisplay(&why);
+  RunModalScript(frame, [&] {
+    ASSERT_TRUE(Shown(frame));
+    ASSERT_NE(panel, nullptr);
+    const std::string window =
+        std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(frame.GetWindow()))));
+    ASSERT_EQ(XdoToolPumping(*session, {"windowfocus", "--sync", window}).exitStatus, 0);
+    gtk_widget_grab_focus(panel->button.GetWidget());
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_has_focus(panel->button.GetWidget()); }, 5000));
+    for (const char* keys : {"shift+space", "ctrl+space", "ctrl+shift+space"}) {
+      SCOPED_TRACE(keys);
+      ASSERT_EQ(XdoToolPumping(*session, {"key", keys}).exitStatus, 0);
+      PumpFor(200);
+      EXPECT_EQ(panel->presses, 0);
+    }
+    // A plain Space presses it: the keys above did reach the window.
+    ASSERT_EQ(XdoToolPumping(*session, {"key", "space"}).exitStatus, 0);
+    EXPECT_TRUE(PumpUntil([&] { return panel->presses == 1; }, 5000));
+  });
 }
 
 TEST_F(LauncherFrameTest, PanelOkClosesTheFrameAndAFrameWithoutPanelRuns) {

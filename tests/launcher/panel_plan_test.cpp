@@ -64,6 +64,36 @@ TEST(PanelPlan, FirstRunPageOnlyInTheFirstAreaOnTheFirstRun) {
   EXPECT_EQ(PlanPanelControls(config, [] { return true; })[0].url, "http://news/");
 }
 
+TEST(PanelPlan, PageAreaAddressesAreUtf8WithWhatAnAddressEscapesEscaped) {
+  const struct {
+    const char* name;
+    std::string configured, address;
+  } cases[] = {
+      {"ASCII unchanged", "http://127.0.0.1/news.html?a=1&b=%20#top",
+       "http://127.0.0.1/news.html?a=1&b=%20#top"},
+      {"GBK decoded and escaped", "http://h/news.html?zone=\xD2\xBB\xC7\xF8",
+       "http://h/news.html?zone=%E4%B8%80%E5%8C%BA"},
+      {"UTF-8 escaped", "http://h/\xE6\x96\xB0\xE9\x97\xBB.html",
+       "http://h/%E6%96%B0%E9%97%BB.html"},
+      {"spaces and controls", "http://h/a b\tc\x7F", "http://h/a%20b%09c%7F"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PageAreaAddress(c.configured), c.address);
+  }
+  // Both the link's own address and the first-run page go to the browser so.
+  LauncherConfig config = ConfigWithLinks({{"http://h/?zone=\xD2\xBB\xC7\xF8", 0, 0, 1, 1, 4},
+                                           {"http://b/?\xD2\xBB\xC7\xF8", 0, 0, 1, 1, 1}});
+  EXPECT_EQ(PlanPanelControls(config, [] { return false; })[0].url,
+            "http://h/?zone=%E4%B8%80%E5%8C%BA");
+  EXPECT_EQ(PlanPanelControls(config, [] { return false; })[1].url, "http://b/?\xD2\xBB\xC7\xF8")
+      << "url buttons convert when they open";
+  config.first_run_url = "http://h/welcome \xD2\xBB\xC7\xF8";
+  EXPECT_EQ(PlanPanelControls(config, [] { return true; })[0].url,
+            "http://h/welcome%20%E4%B8%80%E5%8C%BA");
+}
+
 TEST(PanelPlan, HandOverRule) {
   const struct {
     const char* address;
@@ -76,12 +106,27 @@ TEST(PanelPlan, HandOverRule) {
       {"about:blank", "gameclient=", nullptr},
       {"about:blank", "", nullptr},  // an empty marker never matches
       {"gameclient=", "gameclient=", ""},
+      // A marker with Chinese in it (as UTF-8) matches the escaped address
+      // the browser reports, in either case of hex digits, and the bare one.
+      {"http://h/start?%E8%BF%9B%E5%85%A5=1", "进入=", "http://h/start?%E8%BF%9B%E5%85%A5=1"},
+      {"http://h/start?%e8%bf%9b%e5%85%a5=1", "进入=", "http://h/start?%e8%bf%9b%e5%85%a5=1"},
+      {"http://h/start?进入=1", "进入=", "http://h/start?进入=1"},
+      {"%E8%BF%9B%E5%85%A5=http://h/game", "进入=", "http://h/game"},
+      {"进入=http://h/game", "进入=", "http://h/game"},
+      {"http://h/start?%E8%BF%9B=1", "进入=", nullptr},
+      {"http://h/start?%E8%BF%9B%E5%85", "进入", nullptr},
+      // Characters an address keeps bare must be bare: an escaped "=" is
+      // part of a value, not the marker.
+      {"http://h/?to=gameclient%3Dhttp://x/", "gameclient=", nullptr},
+      {"http://h/a%20b", "a b", "http://h/a%20b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
     auto result = GameAddressFromNavigation(c.address, c.marker);
     ASSERT_EQ(result.has_value(), c.expected != nullptr);
-    if (c.expected) EXPECT_EQ(*result, c.expected);
+    if (c.expected) {
+      EXPECT_EQ(*result, c.expected);
+    }
   }
 }
 

@@ -60,7 +60,61 @@ TEST(IniDocument, ReadsTheDialect) {
     ASSERT_TRUE(ini.Load(c.text));
     EXPECT_EQ(ini.Has(c.section, c.key), c.expected != nullptr);
     EXPECT_EQ(ini.GetText(c.section, c.key, "<default>"), c.expected ? c.expected : "<default>");
+    // The saved document reads the same: hidden entries stay hidden.
+    std::string saved;
+    ASSERT_TRUE(ini.Save(&saved));
+    IniDocument again;
+    ASSERT_TRUE(again.Load(saved));
+    EXPECT_EQ(again.GetText(c.section, c.key, "<default>"),
+              c.expected ? c.expected : "<default>")
+        << saved;
   }
+}
+
+TEST(IniDocument, SetTextTakesOnlyWhatReadsBackAsOneEntry) {
+  const struct {
+    const char* name;
+    std::string section, key, value;
+    bool taken;
+  } cases[] = {
+      {"plain", "config", "first_run", "0", true},
+      {"GB18030 value", "config", "last_login_actor", "\xD3\xC2\xD5\xDF", true},
+      {"= in value", "config", "k", "a=b", true},
+      {"entries before any header", "", "k", "v", true},
+      {"LF in value", "config", "k", "a\nfirst_run=1", false},
+      {"CR in value", "config", "k", "a\r[other]", false},
+      {"zero byte in value", "config", "k", std::string("a\0b", 3), false},
+      {"= in key", "config", "a=b", "v", false},
+      {"empty key", "config", "", "v", false},
+      {"comment key", "config", ";k", "v", false},
+      {"header key", "config", "[k", "v", false},
+      {"blank around key", "config", " k", "v", false},
+      {"] in section", "a]b", "k", "v", false},
+      {"line break in section", "a\nb", "k", "v", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IniDocument ini;
+    ASSERT_TRUE(ini.Load("[Config]\r\nfirst_run=1\r\n"));
+    EXPECT_EQ(ini.SetText(c.section, c.key, c.value), c.taken);
+    std::string saved;
+    ASSERT_TRUE(ini.Save(&saved));
+    IniDocument again;
+    ASSERT_TRUE(again.Load(saved));
+    EXPECT_EQ(again.GetText(c.section, c.key, "<none>"), c.taken ? c.value : "<none>") << saved;
+    EXPECT_EQ(again.GetText("config", "first_run", ""), c.key == "first_run" ? c.value : "1");
+  }
+}
+
+TEST(IniDocument, SavedLinesEndInCrLfAndKeepTheirSpelling) {
+  IniDocument ini;
+  ASSERT_TRUE(ini.Load("[Config]\nFirst_Run = 1\n[mine]\nnote=kept\n"));
+  ASSERT_TRUE(ini.SetText("config", "first_run", "0"));
+  ASSERT_TRUE(ini.SetText("config", "last_login_actor", "a"));
+  std::string saved;
+  ASSERT_TRUE(ini.Save(&saved));
+  EXPECT_EQ(saved,
+            "[Config]\r\nFirst_Run=0\r\nlast_login_actor=a\r\n\r\n\r\n[mine]\r\nnote=kept\r\n");
 }
 
 TEST(IniDocument, NumbersReadLikeAtoi) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include "package/package_writer.h"
+#include <functional>
+
+#include "package/files.h"
 #include "support/test_package.h"
 
 namespace {
@@ -69,6 +72,86 @@ TEST(LocalStateFile, LastLoginActorLimits) {
     LocalStateFile state(dir.File("launcher"));
     EXPECT_EQ(state.WriteLastLoginActor(c.actor), c.stored);
     EXPECT_EQ(state.ReadValue("last_login_actor", "<none>") != "<none>", c.stored);
+  }
+}
+
+TEST(LocalStateFile, AWriteKeepsWhatReadsSee) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"broken header hides a later entry",
+       "[config]\r\nfirst_run=0\r\n[broken\r\nfirst_run=1\r\n"},
+      {"byte-order mark hides the header", "\xEF\xBB\xBF[config]\r\nfirst_run=0\r\n"},
+      {"text ends at a zero byte", std::string("[config]\r\nfirst_run=0\r\n\0first_run=1\r\n", 37)},
+      {"LF lines, blanks, comments", "; mine\n [ config ] x\n first_run = 0 \n#first_run=1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteText(dir.File("config.ini"), c.text);
+    LocalStateFile state(dir.File("launcher"));
+    const std::string before = state.ReadValue("first_run", "<none>");
+    ASSERT_TRUE(state.WriteLastLoginActor("a"));
+    EXPECT_EQ(state.ReadValue("first_run", "<none>"), before);
+    EXPECT_EQ(state.ReadValue("last_login_actor", ""), "a");
+    const std::string written = ReadText(dir.File("config.ini"));
+    for (size_t at = written.find('\n'); at != std::string::npos; at = written.find('\n', at + 1)) {
+      EXPECT_TRUE(at > 0 && written[at - 1] == '\r') << "lines end in CR LF: " << written;
+    }
+  }
+}
+
+TEST(LocalStateFile, NeverBlocksOnOrReplacesAFileItCannotRead) {
+  HangGuard guard("the state file named a FIFO");
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+  } cases[] = {
+      {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+      {"folder", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); }},
+      {"larger than any state file",
+       [](const std::string& p) {
+         WriteText(p, "[config]\r\nfirst_run=0\r\n" + std::string(kMaxSmallFileBytes, ';'));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("config.ini");
+    c.make(path);
+    struct stat before {};
+    ASSERT_EQ(lstat(path.c_str(), &before), 0);
+    LocalStateFile state(dir.File("launcher"));
+    EXPECT_EQ(state.ReadValue("first_run", "<none>"), "<none>");
+    EXPECT_TRUE(state.CheckFirstRun()) << "what cannot be read is no record of a run";
+    EXPECT_FALSE(state.WriteValue("first_run", "0"));
+    EXPECT_FALSE(state.WriteLastLoginActor("a"));
+    struct stat after {};
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "left in place";
+    EXPECT_EQ(after.st_size, before.st_size);
+  }
+}
+
+TEST(LocalStateFile, NeverWritesThroughAPlantedLink) {
+  for (const char* planted : {"config.ini.tmp", "config.ini.part", "config.ini"}) {
+    SCOPED_TRACE(planted);
+    TempDir dir, elsewhere;
+    const std::string victim = elsewhere.File("victim");
+    WriteText(victim, "secret", 0600);
+    ASSERT_EQ(symlink(victim.c_str(), dir.File(planted).c_str()), 0);
+    LocalStateFile state(dir.File("launcher"));
+    EXPECT_TRUE(state.CheckFirstRun());
+    EXPECT_TRUE(state.WriteLastLoginActor("a"));
+    EXPECT_FALSE(state.CheckFirstRun());
+    EXPECT_EQ(ReadText(victim), "secret");
+    struct stat info {};
+    ASSERT_EQ(lstat(victim.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    ASSERT_EQ(lstat(dir.File("config.ini").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << "config.ini is a file of its own";
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "package/image_end.h"
 #include "package/messages.h"
 #include "support/test_package.h"
@@ -59,6 +61,8 @@ TEST(PackageReader, ReportsBrokenPackagesWithTheirMessages) {
       {"garbage appended", std::string(5000, 'g'), messages::kOpenZipFailed},
       {"archive without its end record", zip.substr(0, zip.size() - 22), messages::kOpenZipFailed},
       {"archive followed by a small signature block", zip + std::string(4096, 's'), nullptr},
+      {"archive followed by a block as long as an archive comment can be",
+       zip + std::string(65535, 's'), nullptr},
       {"archive followed by a block beyond the end-record search",
        zip + std::string(70000, 's'), messages::kOpenZipFailed},
   };
@@ -113,19 +117,67 @@ TEST(PackageReader, DamagedItemYieldsZeroFilledRest) {
   EXPECT_NE(std::string(bytes->begin(), bytes->end()), data);
 }
 
+// Directory entries claim sizes that anyone can write, and a buffer of the
+// claimed size is allocated before a byte is read: sizes no data could have
+// are not found.
 TEST(PackageReader, ImpossibleItemSizesAreNotFound) {
-  TempDir dir;
-  std::string zip, why;
-  ASSERT_TRUE(MakeZip({{"config/cg.txt", std::string(100, 'x')}}, &zip, &why));
-  // The central directory entry claims 100 MB for 100 bytes of data.
-  const size_t entry = zip.find("PK\x01\x02");
-  ASSERT_NE(entry, std::string::npos);
-  const uint32_t claimed = 100u << 20;
-  for (int i = 0; i < 4; ++i) zip[entry + 24 + i] = static_cast<char>(claimed >> (8 * i));
-  PackageReader reader;
-  ASSERT_TRUE(reader.Open(BuildRawPackage(dir, zip), nullptr));
-  PackageItem item;
-  EXPECT_FALSE(reader.FindItem("config/cg.txt", &item));
+  std::string noise(600000, '\0');
+  uint32_t state = 1;
+  for (char& c : noise) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 24);
+  }
+  const uint64_t ratio = PackageReader::kMaxDeflateRatio;
+  struct Case {
+    const char* name;
+    ZipItem item;
+    std::optional<uint32_t> compressed;  // claimed instead of the real compressed size
+    uint64_t (*uncompressed)(uint64_t compressed);
+    bool found;
+  } cases[] = {
+      {"500 MB from a tiny archive claiming 500 kB of data", {"config/cg.txt", "x"}, 500000,
+       [](uint64_t) -> uint64_t { return 500000000; }, false},
+      {"deflated, as much as its data can expand to", {"config/cg.txt", std::string(100, 'x')},
+       std::nullopt, [](uint64_t c) { return c * PackageReader::kMaxDeflateRatio; }, true},
+      {"deflated, more than its data can expand to", {"config/cg.txt", std::string(100, 'x')},
+       std::nullopt, [](uint64_t c) { return c * PackageReader::kMaxDeflateRatio + 1; }, false},
+      {"stored, its own size", {"config/cg.txt", std::string(100, 'x'), false}, std::nullopt,
+       [](uint64_t c) { return c; }, true},
+      {"stored, more than its data", {"config/cg.txt", std::string(100, 'x'), false},
+       std::nullopt, [](uint64_t c) { return c + 1; }, false},
+      {"beyond the largest item the launcher reads", {"config/cg.txt", noise}, std::nullopt,
+       [](uint64_t) { return PackageReader::kMaxItemSize + 1; }, false},
+  };
+  ASSERT_GT(noise.size() * ratio, PackageReader::kMaxItemSize);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string zip, why;
+    ASSERT_TRUE(MakeZip({c.item}, &zip, &why)) << why;
+    const size_t entry = zip.find("PK\x01\x02");
+    ASSERT_NE(entry, std::string::npos);
+    auto get32 = [&](size_t at) {
+      uint32_t v = 0;
+      for (int i = 0; i < 4; ++i) v |= uint32_t{static_cast<uint8_t>(zip[at + i])} << (8 * i);
+      return v;
+    };
+    auto put32 = [&](size_t at, uint64_t v) {
+      ASSERT_LT(v, 0xffffffffu);
+      for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    const uint32_t compressed = c.compressed.value_or(get32(entry + 20));
+    put32(entry + 20, compressed);
+    put32(entry + 24, c.uncompressed(compressed));
+
+    PackageReader reader;
+    ASSERT_TRUE(reader.Open(BuildRawPackage(dir, zip), nullptr));
+    PackageItem item;
+    EXPECT_EQ(reader.FindItem("config/cg.txt", &item), c.found)
+        << zip.size() << " bytes of archive";
+    if (!c.found) {
+      EXPECT_FALSE(reader.ReadItem("config/cg.txt").has_value());
+    }
+  }
 }
 
 // A Windows image: NT headers at 0x80, `sections` sections, the last one's raw
@@ -175,7 +227,7 @@ TEST(ImageEnd, ReadsWindowsImagesAsTheSectionTableSays) {
 
 TEST(ImageEnd, ElfEndsAfterItsLastHeaderOrSection) {
   std::string exe, why;
-  ASSERT_TRUE(ReadFileBytes(TinyExecutablePath(), &exe, &why));
+  ASSERT_TRUE(ReadRegularFile(TinyExecutablePath(), kMaxToolInputBytes, &exe, &why));
   auto span = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(exe.data()), exe.size());
   EXPECT_EQ(FindImageEnd(span), std::optional<uint64_t>(exe.size()));
   // Cut short, the section header table lies outside the file.
@@ -184,7 +236,7 @@ TEST(ImageEnd, ElfEndsAfterItsLastHeaderOrSection) {
 
 TEST(ImageEnd, ElfTablesWithEntriesSmallerThanTheirFieldsAreNoHeaders) {
   std::string exe, why;
-  ASSERT_TRUE(ReadFileBytes(TinyExecutablePath(), &exe, &why));
+  ASSERT_TRUE(ReadRegularFile(TinyExecutablePath(), kMaxToolInputBytes, &exe, &why));
   ASSERT_EQ(exe[4], 2) << "the tiny executable is a 64-bit ELF";
   auto put = [](std::string* bytes, size_t at, uint64_t value, int size) {
     for (int i = 0; i < size; ++i) (*bytes)[at + i] = static_cast<char>(value >> (8 * i));

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/desktop.h"
-#include "package/package_writer.h"
+#include "package/files.h"
 #include "support/gtk_desktop_fixture.h"
 #include "support/gtk_test_display.h"
 #include "support/test_package.h"
@@ -22,13 +22,8 @@ class GtkDesktopTest : public GtkDesktopFixture {};
 // What a file holds so far; "" while it does not exist.
 std::string ReadIfPresent(const std::string& path) {
   std::string text;
-  ReadFileBytes(path, &text, nullptr);
+  ReadRegularFile(path, kMaxToolInputBytes, &text, nullptr);
   return text;
-}
-
-bool FileExists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
 }
 
 

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -59,6 +61,17 @@ bool SendFileRange(int fd, int in, off_t offset, size_t size) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Sends the first `size` bytes of `body` repeated without end.
+bool SendRepeated(int fd, const std::string& body, uint64_t size) {
+  if (body.empty()) return size == 0;
+  while (size > 0) {
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(size, body.size()));
+    if (!SendAll(fd, body.data(), piece)) return false;
+    size -= piece;
   }
   return true;
 }
@@ -232,8 +245,10 @@ void HttpTestServer::Serve(int fd) {
     route = FindRoute(path);
   }
 
+  if (route.onRequest) route.onRequest();
+
   int file = -1;
-  size_t size = route.body.size();
+  uint64_t size = route.repeat ? route.body.size() * route.repeat : route.body.size();
   if (!route.bodyFile.empty()) {
     file = open(route.bodyFile.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
@@ -241,23 +256,32 @@ void HttpTestServer::Serve(int fd) {
       if (file >= 0) close(file);
       return;
     }
-    size = static_cast<size_t>(info.st_size);
+    size = static_cast<uint64_t>(info.st_size);
   }
   std::string response = "HTTP/1.1 " + std::to_string(route.status) + " " +
-                         Reason(route.status) + "\r\nContent-Length: " + std::to_string(size) +
-                         "\r\nConnection: close\r\n";
+                         Reason(route.status) + "\r\n";
+  if (route.sendLength) response += "Content-Length: " + std::to_string(size) + "\r\n";
+  response += "Connection: close\r\n";
   if (!route.location.empty()) response += "Location: " + route.location + "\r\n";
   if (!route.contentType.empty()) response += "Content-Type: " + route.contentType + "\r\n";
   for (const auto& [name, value] : route.headers) response += name + ": " + value + "\r\n";
   response += "\r\n";
 
-  const bool partial = route.behaviour != HttpTestRoute::Behaviour::kWhole;
-  const size_t send = partial ? std::min(route.sendBefore, size) : size;
+  using Behaviour = HttpTestRoute::Behaviour;
+  const bool partial =
+      route.behaviour == Behaviour::kCutMidBody || route.behaviour == Behaviour::kStallMidBody;
+  const uint64_t send = partial ? std::min<uint64_t>(route.sendBefore, size) : size;
   bool ok = SendAll(fd, response.data(), response.size());
-  if (ok) {
-    ok = file >= 0 ? SendFileRange(fd, file, 0, send) : SendAll(fd, route.body.data(), send);
+  if (ok && route.behaviour == Behaviour::kTrickle) {
+    for (uint64_t i = 0; ok && i < size && !stopping_; ++i) {
+      ok = SendAll(fd, &route.body[i % route.body.size()], 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  } else if (ok) {
+    ok = file >= 0 ? SendFileRange(fd, file, 0, static_cast<size_t>(send))
+                   : SendRepeated(fd, route.body, send);
   }
   if (file >= 0) close(file);
-  if (ok && route.behaviour == HttpTestRoute::Behaviour::kStallMidBody) Stall(fd);
+  if (ok && route.behaviour == Behaviour::kStallMidBody) Stall(fd);
   shutdown(fd, SHUT_RDWR);
 }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -16,6 +18,7 @@ struct HttpTestRoute {
     kWhole,          // the whole answer, then the connection closes
     kCutMidBody,     // `sendBefore` bytes of the body, then the connection closes
     kStallMidBody,   // `sendBefore` bytes of the body, then nothing until the client leaves
+    kTrickle,        // the body one byte at a time, 20 ms apart
   };
   int status = 200;
   std::string body;
@@ -26,6 +29,14 @@ struct HttpTestRoute {
   std::vector<std::pair<std::string, std::string>> headers;
   Behaviour behaviour = Behaviour::kWhole;
   size_t sendBefore = 0;
+  // When not zero, the body is `body` this many times over, made while it is
+  // sent, so that a test can offer a huge answer without holding it.
+  uint64_t repeat = 0;
+  // Without a Content-Length header the body ends where the connection does.
+  bool sendLength = true;
+  // Runs on the connection's thread once the request has arrived, before
+  // the answer goes out.
+  std::function<void()> onRequest;
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 at a free port, for tests and

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -21,9 +23,34 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+namespace {
+
+const char* hangingWhat = "";
+
+void OnHang(int) {
+  static const char kPrefix[] = "\nblocked, and must not: ";
+  [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, kPrefix, sizeof kPrefix - 1);
+  ignored = write(STDERR_FILENO, hangingWhat, strlen(hangingWhat));
+  ignored = write(STDERR_FILENO, "\n", 1);
+  _exit(1);
+}
+
+}  // namespace
+
+HangGuard::HangGuard(const char* what, unsigned seconds) {
+  hangingWhat = what;
+  signal(SIGALRM, OnHang);
+  alarm(seconds);
+}
+
+HangGuard::~HangGuard() {
+  alarm(0);
+  signal(SIGALRM, SIG_DFL);
+}
+
 std::string ReadText(const std::string& path) {
   std::string bytes, why;
-  EXPECT_TRUE(ReadFileBytes(path, &bytes, &why)) << why;
+  EXPECT_TRUE(ReadRegularFile(path, kMaxToolInputBytes, &bytes, &why)) << why;
   return bytes;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "package/files.h"
 #include "package/package_writer.h"
 
 // Temporary folders and packages built from real files for tests.
@@ -19,6 +20,17 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// Ends the test process with a message naming `what` when it is still alive
+// after `seconds`: a test of something that must never block (reading a
+// FIFO, say) then fails instead of hanging the suite.
+class HangGuard {
+ public:
+  explicit HangGuard(const char* what, unsigned seconds = 60);
+  ~HangGuard();
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
 };
 
 // Whole files as text; a failure fails the test (reading gives "").

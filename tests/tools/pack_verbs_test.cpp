@@ -44,6 +44,57 @@ TEST(PackVerbs, BuildAppendsTheFolderAsConfigItems) {
   EXPECT_LT(reader.ArchiveSize(), 5000u);
 }
 
+// Every item is stored under its place in the folder: a linked file under the
+// link's own name, the files of a linked folder under the link's name.
+TEST(PackVerbs, BuildStoresLinkedFilesUnderTheirPlaceInTheFolder) {
+  TempDir dir;
+  const std::string artwork = MakeTestPng(4, 3, true), face = MakeTestPng(2, 2, false);
+  WriteFolder(dir.File("cfg"), {{"cg.txt", MinimalConfigText()}});
+  WriteFolder(dir.File("art"), {{"main1.png", artwork}, {"buttons/1_n.png", face}});
+  fs::create_symlink("../art/main1.png", dir.File("cfg/main1.png"));
+  fs::create_symlink(dir.File("art/buttons"), dir.File("cfg/buttons"));
+  const std::string out = dir.File("launcher-out");
+
+  ProcessResult result = RunPack({"build", TinyExecutablePath(), dir.File("cfg"), "-o", out});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  PackageReader reader;
+  Failure why;
+  ASSERT_TRUE(reader.Open(out, &why)) << why.detail;
+  EXPECT_EQ(reader.ListItems(), (std::vector<std::string>{"config/buttons/1_n.png",
+                                                          "config/cg.txt", "config/main1.png"}));
+  for (const auto& [name, bytes] : {std::pair{"config/main1.png", artwork},
+                                    {"config/buttons/1_n.png", face}}) {
+    SCOPED_TRACE(name);
+    auto stored = reader.ReadItem(name);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(std::string(stored->begin(), stored->end()), bytes);
+  }
+}
+
+TEST(PackVerbs, BuildRefusesFoldersLinkedIntoThemselves) {
+  struct Case {
+    const char* name;
+    const char* link;    // made in cfg/sub
+    const char* target;  // relative to cfg/sub
+  } cases[] = {
+      {"a link to its own folder", "here", "."},
+      {"a link to the configuration folder", "top", ".."},
+      {"a link to the folder above it", "above", "../.."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFolder(dir.File("cfg"), {{"cg.txt", MinimalConfigText()}, {"sub/1_n.png", "face"}});
+    fs::create_symlink(c.target, dir.File("cfg/sub/") + c.link);
+    ProcessResult result =
+        RunPack({"build", TinyExecutablePath(), dir.File("cfg"), "-o", dir.File("out")});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("leads back to"), std::string::npos) << result.err;
+    EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
+    EXPECT_FALSE(fs::exists(dir.File("out")));
+  }
+}
+
 TEST(PackVerbs, BuildRefusesToStackAPackageOnAPackage) {
   TempDir dir;
   WriteFolder(dir.File("cfg"), {{"cg.txt", MinimalConfigText()}});

@@ -16,6 +16,12 @@ const std::string kCleanText =
     "[gamePic1]\r\nx=0\r\ny=0\r\nwidth=28\r\nheight=26\r\ninterval=1\r\n"
     "[gamebutton1]\r\ntype=5\r\nimage=1\r\nx=-28\r\n";
 
+// An update channel that is clean as it is: any 32 bytes make a key.
+const std::string kUpdateText =
+    "[global]\r\nversionUrl=/update/version.txt\r\nexeUrl=/update/launcher\r\n"
+    "updateKey=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=\r\n"
+    "server=https://update.example.com\r\nport=443\r\n";
+
 std::map<std::string, std::string> CleanItems() {
   return {{"config/cg.txt", kCleanText},
           {"config/main1.png", MakeTestPng(40, 30, true)},
@@ -71,6 +77,13 @@ TEST(PackageCheck, ReportsEachProblemWithItsSectionAndKey) {
       {"broken face", "", {}, {{"config/1_n.png", "GIF89a"}},
        "config/1_n.png: does not decode as PNG"},
       {"no configuration text", "", {"config/cg.txt"}, {}, "config/cg.txt: missing"},
+      {"update channel", kUpdateText, {}, {}, ""},
+      {"update without a server", kUpdateText + "server=\n", {}, {},
+       "[global] server: empty while versionUrl is set"},
+      {"version file path without a slash", kUpdateText + "versionUrl=update/version.txt\n", {},
+       {}, "[global] versionUrl: \"update/version.txt\" does not start with \"/\""},
+      {"executable path empty", kUpdateText + "exeUrl=\n", {}, {},
+       "[global] exeUrl: \"\" does not start with \"/\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,6 +104,35 @@ TEST(PackageCheck, ReportsEachProblemWithItsSectionAndKey) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [&](const std::string& line) { return line.rfind(c.expected, 0) == 0; }))
         << result.out;
+  }
+}
+
+TEST(PackageCheck, NotesAnUpdateChannelOverPlainHttp) {
+  const std::string kPlainHttp = "note: [global] server: updates travel over plain http";
+  const struct {
+    const char* server;
+    const char* port;
+    std::string note;  // the start of the note line; empty for none
+  } cases[] = {
+      {"update.example.com", "80", kPlainHttp},
+      {"HTTP://update.example.com", "8080", kPlainHttp},
+      {"HTTPS://update.example.com", "443", ""},
+      {"https://update.example.com", "80", "note: [global] port: 80 with an https server"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.server) + " " + c.port);
+    TempDir dir;
+    auto items = CleanItems();
+    items["config/cg.txt"] += kUpdateText + "server=" + c.server + "\nport=" + c.port + "\n";
+    ProcessResult result = RunPack({"check", Build(dir, items)});
+    // A note is no problem.
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+    const std::vector<std::string> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), c.note.empty() ? 1u : 2u) << result.out;
+    if (!c.note.empty()) {
+      EXPECT_EQ(lines[0].rfind(c.note, 0), 0u) << result.out;
+    }
+    EXPECT_NE(lines.back().find("no problems found"), std::string::npos) << result.out;
   }
 }
 

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 
 #include "support/http_test_server.h"
 #include "support/test_package.h"
 #include "update/http_downloader.h"
+#include "update/server_url.h"
 #include "update_test_support.h"
 
 namespace {
@@ -139,38 +142,152 @@ TEST_F(HttpDownloaderTest, ALocalFileThatCannotBeWrittenAnswersFalse) {
   EXPECT_FALSE(Exists(target_));
 }
 
-TEST_F(HttpDownloaderTest, HttpsRefusesACertificateTheSystemDoesNotTrust) {
-  // A TLS server on 127.0.0.1 with a certificate made on the spot, which no
-  // store trusts: the transfer must end at the handshake.
-  const std::string openssl = "/usr/bin/openssl";
-  if (access(openssl.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << openssl;
-  const pid_t made = StartChild(
-      {openssl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-       "-nodes", "-keyout", dir_.File("key.pem"), "-out", dir_.File("cert.pem"), "-days", "1",
-       "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
-      {}, dir_.File("req.out"));
-  ASSERT_EQ(FinishChild(made, 30), 0) << ReadAll(dir_.File("req.out"));
-  const pid_t tls = StartChild({openssl, "s_server", "-cert", dir_.File("cert.pem"), "-key",
-                                dir_.File("key.pem"), "-accept", "127.0.0.1:0", "-www"},
-                               {}, dir_.File("tls.out"));
-  std::string port;
-  for (int i = 0; i < 200 && port.empty(); ++i) {
-    std::string output;
-    ReadFileBytes(dir_.File("tls.out"), &output, nullptr);
-    const size_t at = output.find("ACCEPT 127.0.0.1:");
-    if (at != std::string::npos && output.find('\n', at) != std::string::npos) {
-      port = output.substr(at + 17, output.find('\n', at) - at - 17);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+TEST_F(HttpDownloaderTest, ABodyLargerThanTheBoundNeverReachesTheDisk) {
+  constexpr uint64_t kBound = 64 * 1024;
+  HttpTestRoute route;
+  route.body = PatternBytes(1000);
+  const struct {
+    const char* name;
+    uint64_t repeat;
+    bool announced;
+    bool accepted;
+  } cases[] = {
+      {"at the bound, announced", kBound / 1000, true, true},
+      {"at the bound, not announced", kBound / 1000, false, true},
+      {"over the bound, announced", 300 * 1000, true, false},
+      {"over the bound, not announced", 300 * 1000, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    route.repeat = c.repeat;
+    route.sendLength = c.announced;
+    server_.SetRoute("/body", route);
+    HttpDownloader downloader;
+    downloader.SetSource(server_.Url("/body"), target_);
+    downloader.SetLimits(kBound, 60);
+    EXPECT_EQ(downloader.Download(), c.accepted) << downloader.FailureReason();
+    EXPECT_EQ(Exists(target_), c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(ReadAll(target_).size(), c.repeat * 1000);
+    }
+    unlink(target_.c_str());
+    // Nothing of it is left beside the target either.
+    EXPECT_TRUE(FolderEntries(dir_.Path()).empty());
+
+    std::string body = "an earlier answer";
+    EXPECT_EQ(downloader.DownloadToMemory(&body), c.accepted) << downloader.FailureReason();
+    EXPECT_EQ(body.size(), c.accepted ? c.repeat * 1000 : 0);
+    if (!c.accepted) {
+      EXPECT_NE(downloader.FailureReason().find("larger than 65536 bytes"), std::string::npos)
+          << downloader.FailureReason();
     }
   }
-  const bool ok = !port.empty() && Download("https://127.0.0.1:" + port + "/");
-  kill(tls, SIGTERM);
-  FinishChild(tls, 10);
-  ASSERT_FALSE(port.empty()) << ReadAll(dir_.File("tls.out"));
-  EXPECT_FALSE(ok);
+}
+
+TEST_F(HttpDownloaderTest, OnlyTheFinalAnswerCountsAgainstTheBound) {
+  HttpTestRoute redirect;
+  redirect.status = 302;
+  redirect.location = "/small";
+  redirect.body = PatternBytes(1000);
+  redirect.repeat = 1000;
+  server_.SetRoute("/moved", redirect);
+  server_.SetBody("/small", "1.31\r\n");
+  HttpDownloader downloader;
+  downloader.SetSource(server_.Url("/moved"), target_);
+  downloader.SetLimits(4096, 60);
+  EXPECT_TRUE(downloader.Download()) << downloader.FailureReason();
+  EXPECT_EQ(ReadAll(target_), "1.31\r\n");
+}
+
+TEST_F(HttpDownloaderTest, ATransferLongerThanItsTimeLimitIsGivenUp) {
+  // A byte every 20 ms never stalls, yet would take minutes.
+  HttpTestRoute trickle;
+  trickle.body = PatternBytes(10000);
+  trickle.behaviour = HttpTestRoute::Behaviour::kTrickle;
+  server_.SetRoute("/trickle", trickle);
+  HttpDownloader downloader;
+  downloader.SetSource(server_.Url("/trickle"), target_);
+  downloader.SetStallTimeout(5);
+  downloader.SetLimits(HttpDownloader::kDefaultMaxBytes, 1);
+  EXPECT_FALSE(downloader.Download());
+  EXPECT_NE(downloader.FailureReason().find("timed out"), std::string::npos)
+      << downloader.FailureReason();
+  EXPECT_TRUE(FolderEntries(dir_.Path()).empty());
+}
+
+// `openssl s_server -www` on 127.0.0.1 with a certificate for 127.0.0.1 made
+// on the spot, which no store trusts. It answers every request with a page
+// about the connection.
+class TlsTestServer {
+ public:
+  explicit TlsTestServer(const TempDir& dir) : dir_(dir) {
+    const std::string openssl = "/usr/bin/openssl";
+    if (access(openssl.c_str(), X_OK) != 0) return;
+    const pid_t made = StartChild(
+        {openssl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+         "-nodes", "-keyout", dir_.File("key.pem"), "-out", Certificate(), "-days", "1",
+         "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+        {}, dir_.File("tls.out"));
+    if (FinishChild(made, 30) != 0) return;
+    pid_ = StartChild({openssl, "s_server", "-cert", Certificate(), "-key",
+                       dir_.File("key.pem"), "-accept", "127.0.0.1:0", "-www"},
+                      {}, dir_.File("tls.out"));
+    for (int i = 0; i < 200 && port_ == 0; ++i) {
+      const std::string output = Output();
+      const size_t at = output.find("ACCEPT 127.0.0.1:");
+      if (at != std::string::npos && output.find('\n', at) != std::string::npos) {
+        port_ = std::atoi(output.c_str() + at + 17);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+  }
+  ~TlsTestServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    FinishChild(pid_, 10);
+  }
+
+  static bool Available() { return access("/usr/bin/openssl", X_OK) == 0; }
+  int Port() const { return port_; }
+  std::string Certificate() const { return dir_.File("cert.pem"); }
+  std::string Output() const {
+    std::string output;
+    ReadRegularFile(dir_.File("tls.out"), kMaxSmallFileBytes, &output, nullptr);
+    return output;
+  }
+
+ private:
+  const TempDir& dir_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+TEST_F(HttpDownloaderTest, HttpsRefusesACertificateTheSystemDoesNotTrust) {
+  if (!TlsTestServer::Available()) GTEST_SKIP() << "no openssl";
+  TempDir tlsDir;
+  TlsTestServer tls(tlsDir);
+  ASSERT_NE(tls.Port(), 0) << tls.Output();
+  EXPECT_FALSE(Download("https://127.0.0.1:" + std::to_string(tls.Port()) + "/"));
   EXPECT_NE(why_.find("certificate"), std::string::npos) << why_;
   EXPECT_FALSE(Exists(target_));
+}
+
+TEST_F(HttpDownloaderTest, AnHttpsServerIsReachedOverTls) {
+  if (!TlsTestServer::Available()) GTEST_SKIP() << "no openssl";
+  TempDir tlsDir;
+  TlsTestServer tls(tlsDir);
+  ASSERT_NE(tls.Port(), 0) << tls.Output();
+  for (const char* server : {"https://127.0.0.1", "HTTPS://127.0.0.1"}) {
+    SCOPED_TRACE(server);
+    HttpDownloader downloader;
+    downloader.SetSource(BuildServerUrl(server, tls.Port(), "/update/version.txt"), target_);
+    // The test's certificate is trusted in place of the system's store.
+    downloader.SetCertificateAuthorities(tls.Certificate());
+    ASSERT_TRUE(downloader.Download()) << downloader.FailureReason();
+    EXPECT_NE(ReadAll(target_).find("s_server"), std::string::npos) << ReadAll(target_);
+    unlink(target_.c_str());
+  }
 }
 
 TEST_F(HttpDownloaderTest, ProxiesComeFromTheEnvironment) {

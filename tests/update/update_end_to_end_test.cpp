@@ -162,7 +162,9 @@ TEST_F(UpdateEndToEndTest, AnUnwritableFolderLeavesTheInstalledExecutable) {
   EXPECT_EQ(status, 0) << ReadAll(logDir_.File("output"));
   const std::vector<std::string> log = Lines(logDir_.File("log"));
   ASSERT_FALSE(log.empty()) << ReadAll(logDir_.File("output"));
-  EXPECT_EQ(log.back(), "outcome=10009");
+  // The version file is held in memory; the executable's download is the
+  // first file the update would make.
+  EXPECT_EQ(log.back(), "outcome=10011");
   EXPECT_NE(ReadAll(logDir_.File("output")).find("Permission denied"), std::string::npos);
   ExpectInstalledUnchanged();
   EXPECT_EQ(RunProcess({installed_}, {"UPDATE_PROBE_LOG"}).exitStatus, 0);

@@ -15,7 +15,7 @@
 #include <mutex>
 
 #include "package/package_reader.h"
-#include "package/package_writer.h"
+#include "package/files.h"
 #include "package/self_path.h"
 #include "update/update_files.h"
 #include "update/update_worker.h"
@@ -39,7 +39,9 @@ int main(int argc, char**) {
   const char* save = std::getenv("UPDATE_PROBE_SAVE_BACKUP");
   if (backupBefore && save) {
     std::string bytes;
-    if (ReadFileBytes(backup, &bytes, nullptr)) WriteFileAtomically(save, bytes, 0644, nullptr);
+    if (ReadRegularFile(backup, kMaxToolInputBytes, &bytes, nullptr)) {
+      WriteFileAtomically(save, bytes, 0644, nullptr);
+    }
   }
   RemoveUpdateLeftovers(folder);
   const bool backupAfter = stat(backup.c_str(), &info) == 0;

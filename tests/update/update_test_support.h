@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "package/package_writer.h"
+#include "package/files.h"
 
 // Small helpers shared by the update tests.
 
 inline std::string ReadAll(const std::string& path) {
   std::string bytes;
-  EXPECT_TRUE(ReadFileBytes(path, &bytes, nullptr)) << path;
+  EXPECT_TRUE(ReadRegularFile(path, kMaxToolInputBytes, &bytes, nullptr)) << path;
   return bytes;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -36,11 +37,16 @@ class UpdateWorkerTest : public testing::Test {
     task_.stallSeconds = 1;
   }
 
-  // The bytes of a launcher build whose package declares `version`.
-  std::string Build(const std::string& version) {
-    const std::string path = BuildTestPackage(
-        buildDir_, {{"config/cg.txt", "[global]\r\nversion=" + version + "\r\n"}}, "", "build");
-    return ReadAll(path);
+  // The bytes of a launcher build whose package declares `version` and the
+  // update addresses given, by default those of the installed one. Its
+  // update server is another than the installed one's, as after a move.
+  std::string Build(const std::string& version,
+                    const std::string& versionUrl = "/update/version.txt",
+                    const std::string& exeUrl = "/update/launcher") {
+    const std::string config = "[global]\r\nversion=" + version +
+                               "\r\nserver=https://moved.example.invalid\r\nport=8443\r\n"
+                               "versionUrl=" + versionUrl + "\r\nexeUrl=" + exeUrl + "\r\n";
+    return ReadAll(BuildTestPackage(buildDir_, {{"config/cg.txt", config}}, "", "build"));
   }
 
   std::string Sign(const std::string& bytes, const std::string& secretKey) {
@@ -113,7 +119,7 @@ TEST_F(UpdateWorkerTest, ARefusedOrFailedUpdateLeavesTheInstalledExecutable) {
   const std::string same = Build("1.30");
   const std::string noVersion = Build("");
   std::string bare;
-  ASSERT_TRUE(ReadFileBytes(TinyExecutablePath(), &bare, nullptr));
+  ASSERT_TRUE(ReadRegularFile(TinyExecutablePath(), kMaxToolInputBytes, &bare, nullptr));
   std::string tampered = valid;
   tampered[tampered.size() / 2] ^= 1;
   const std::string script = "#!/bin/sh\necho installed\n";
@@ -146,6 +152,8 @@ TEST_F(UpdateWorkerTest, ARefusedOrFailedUpdateLeavesTheInstalledExecutable) {
       {"signature missing", valid, "", kUpdateSignatureDownloadFailed, nullptr, true},
       {"signature malformed", valid, "this is no signature", kUpdateSignatureRejected},
       {"signature empty", valid, "", kUpdateSignatureRejected},
+      {"signature larger than its bound", valid, std::string(kMaxSignatureFileBytes + 1, 'A'),
+       kUpdateSignatureDownloadFailed},
       {"signed with another key", valid, Sign(valid, otherSecret), kUpdateSignatureRejected},
       {"tampered after signing", tampered, validSignature, kUpdateSignatureRejected},
       {"signed build of an older version", older, Sign(older, secretKey_), kUpdateNotNewer},
@@ -165,6 +173,87 @@ TEST_F(UpdateWorkerTest, ARefusedOrFailedUpdateLeavesTheInstalledExecutable) {
     EXPECT_EQ(RunWorker(), c.outcome);
     ExpectInstalledUnchanged();
   }
+}
+
+TEST_F(UpdateWorkerTest, AVersionFileLargerThanItsBoundNeverReachesTheDisk) {
+  // 300 MB whose first line names a newer version, made while they are sent:
+  // once with their length announced, once without.
+  const std::string valid = Build("9.0");
+  Offer("9.0", valid, Sign(valid, secretKey_));
+  HttpTestRoute huge;
+  huge.body = "9.0\r\n" + std::string(995, 'x');
+  huge.repeat = 300 * 1000;
+  for (bool announced : {true, false}) {
+    SCOPED_TRACE(announced ? "length announced" : "no length");
+    huge.sendLength = announced;
+    server_.SetRoute("/update/version.txt", huge);
+    EXPECT_EQ(RunWorker(), kUpdateVersionDownloadFailed);
+    ExpectInstalledUnchanged();
+  }
+  EXPECT_EQ(server_.RequestCount("/update/launcher"), 0);
+}
+
+TEST_F(UpdateWorkerTest, AnExecutableLargerThanItsBoundIsRefused) {
+  const std::string valid = Build("2.0");
+  Offer("2.0", valid, Sign(valid, secretKey_));
+  HttpTestRoute huge;
+  huge.body = valid;
+
+  // Announced beyond the documented bound: refused before its body comes.
+  huge.repeat = kMaxExecutableBytes / valid.size() + 1;
+  server_.SetRoute("/update/launcher", huge);
+  EXPECT_EQ(RunWorker(), kUpdateExecutableDownloadFailed);
+  ExpectInstalledUnchanged();
+
+  // Not announced: cut off as it grows past the bound (a small one here).
+  task_.maxExecutableBytes = 64 * 1024;
+  huge.repeat = task_.maxExecutableBytes / valid.size() + 2;
+  huge.sendLength = false;
+  server_.SetRoute("/update/launcher", huge);
+  EXPECT_EQ(RunWorker(), kUpdateExecutableDownloadFailed);
+  ExpectInstalledUnchanged();
+  EXPECT_EQ(server_.RequestCount("/update/launcher.sig"), 0);
+}
+
+TEST_F(UpdateWorkerTest, ABuildSignedForAnotherProductIsRefused) {
+  const struct {
+    const char* name;
+    std::string versionUrl, exeUrl;
+  } cases[] = {
+      {"another game's addresses", "/other/version.txt", "/other/launcher"},
+      {"another executable", "/update/version.txt", "/other/launcher"},
+      {"another version file", "/other/version.txt", "/update/launcher"},
+      {"no update addresses", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string build = Build("2.0", c.versionUrl, c.exeUrl);
+    Offer("2.0", build, Sign(build, secretKey_));
+    EXPECT_EQ(RunWorker(), kUpdateForAnotherProduct);
+    ExpectInstalledUnchanged();
+  }
+}
+
+TEST_F(UpdateWorkerTest, OnlyTheDownloadThatWasCheckedIsInstalled) {
+  // Someone who may rename files in the executable's folder puts a file of
+  // their own under the download's name once it is complete, when the
+  // signature is asked for.
+  const std::string valid = Build("2.0");
+  Offer("2.0", valid, Sign(valid, secretKey_));
+  HttpTestRoute signature;
+  signature.body = Sign(valid, secretKey_) + "\n";
+  std::atomic<bool> swapped{false};
+  signature.onRequest = [&] {
+    for (const std::string& name : FolderEntries(installDir_.Path())) {
+      if (name.rfind(kUpdateDownloadPrefix, 0) != 0) continue;
+      WriteText(buildDir_.File("planted"), "#!/bin/sh\necho planted\n", 0755);
+      swapped = rename(buildDir_.File("planted").c_str(), installDir_.File(name).c_str()) == 0;
+    }
+  };
+  server_.SetRoute("/update/launcher.sig", signature);
+  EXPECT_EQ(RunWorker(), kUpdateReplaceFailed);
+  EXPECT_TRUE(swapped);
+  ExpectInstalledUnchanged();
 }
 
 TEST_F(UpdateWorkerTest, WithoutAUsableKeyNothingIsFetched) {
