@@ -69,21 +69,30 @@ bool SyncFolder(const std::string& folder, std::string* why) {
 }  // namespace
 
 bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string* bytes,
-                     std::string* why, ReadProblem* problem) {
+                     std::string* why, ReadProblem* problem, FinalLink finalLink) {
   if (problem) *problem = ReadProblem::kNone;
+  const bool follow = finalLink == FinalLink::kFollow;
   // A look before opening spares devices the side effects an open can have
   // (a tape rewinds, a terminal is claimed); the descriptor is checked again
   // below, since the name may change in between.
   struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+  const int looked = follow ? stat(path.c_str(), &info) : lstat(path.c_str(), &info);
+  if (looked == 0 && S_ISLNK(info.st_mode)) {
+    return ReadFailed(why, problem, ReadProblem::kLink, path + " is a link");
+  }
+  if (looked == 0 && !S_ISREG(info.st_mode)) {
     return ReadFailed(why, problem, ReadProblem::kNotRegular, path + " is not a regular file");
   }
   int fd;
   do {
-    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    fd = open(path.c_str(),
+              O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int error = errno;
+    if (error == ELOOP && !follow) {
+      return ReadFailed(why, problem, ReadProblem::kLink, path + " is a link");
+    }
     const bool missing = error == ENOENT || error == ENOTDIR;
     return ReadFailed(why, problem, missing ? ReadProblem::kMissing : ReadProblem::kFailed,
                       "cannot read " + path + ": " + std::strerror(error));

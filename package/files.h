@@ -25,17 +25,26 @@ enum class ReadProblem {
   kNone,
   kMissing,     // no file of that name
   kNotRegular,  // a folder, a FIFO, a device, a socket
+  kLink,        // a link at the file's own name, where links are refused
   kTooLarge,    // more than the caller's bound
   kFailed,      // any other error (permissions, I/O)
 };
 
+// Whether a link at the file's own name is followed. A file whose content
+// may be written back elsewhere (the state file beside the executable)
+// refuses one: a planted link would copy what it names into a file others
+// can read.
+enum class FinalLink { kFollow, kRefuse };
+
 // Reads `path` whole when it is a regular file of at most `maxBytes` bytes.
 // Opening never blocks (a FIFO answers kNotRegular at once), and the bound
 // is checked before memory is spent. `problem` (optional) says why a read
-// failed; `why` describes it for a person. A link counts as what it names.
-// `bytes` is changed only by a successful read.
+// failed; `why` describes it for a person. A link counts as what it names,
+// or with FinalLink::kRefuse is refused (kLink). `bytes` is changed only by
+// a successful read.
 bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string* bytes,
-                     std::string* why, ReadProblem* problem = nullptr);
+                     std::string* why, ReadProblem* problem = nullptr,
+                     FinalLink finalLink = FinalLink::kFollow);
 
 // A new file in a folder, created exclusively under an unpredictable name
 // (never a name someone could have planted, never following a link), open

@@ -25,7 +25,8 @@ bool LocalStateFile::GetStateFilePath(std::string* path) const {
 
 std::string LocalStateFile::ReadValue(const std::string& key, const std::string& fallback) const {
   std::string path, text;
-  if (!GetStateFilePath(&path) || !ReadRegularFile(path, kMaxSmallFileBytes, &text, nullptr)) {
+  if (!GetStateFilePath(&path) ||
+      !ReadRegularFile(path, kMaxSmallFileBytes, &text, nullptr, nullptr, FinalLink::kRefuse)) {
     return fallback;
   }
   IniDocument ini;
@@ -39,12 +40,14 @@ bool LocalStateFile::WriteValue(const std::string& key, const std::string& value
   // The file is rewritten from what a read of it sees, so other sections and
   // keys a person added stay, and a write never changes what a later read
   // finds for another key. A file that cannot be read (not a regular file,
-  // too large) is left alone rather than replaced by one that lost it.
+  // too large) is left alone rather than replaced by one that lost it. A
+  // link in its place is never read, so what it names is never copied into
+  // a file beside the executable; it is replaced by a file of its own.
   IniDocument ini;
   ReadProblem problem = ReadProblem::kNone;
-  if (ReadRegularFile(path, kMaxSmallFileBytes, &text, nullptr, &problem)) {
+  if (ReadRegularFile(path, kMaxSmallFileBytes, &text, nullptr, &problem, FinalLink::kRefuse)) {
     if (!ini.Load(text)) return false;
-  } else if (problem != ReadProblem::kMissing) {
+  } else if (problem != ReadProblem::kMissing && problem != ReadProblem::kLink) {
     return false;
   }
   std::string out;

@@ -139,13 +139,17 @@ TEST(LocalStateFile, NeverWritesThroughAPlantedLink) {
     SCOPED_TRACE(planted);
     TempDir dir, elsewhere;
     const std::string victim = elsewhere.File("victim");
-    WriteText(victim, "secret", 0600);
+    // A private file that reads as a state file: nothing of it may be
+    // copied into the file beside the executable.
+    const std::string secret = "[config]\r\nfirst_run=0\r\ntoken=secret\r\n";
+    WriteText(victim, secret, 0600);
     ASSERT_EQ(symlink(victim.c_str(), dir.File(planted).c_str()), 0);
     LocalStateFile state(dir.File("launcher"));
     EXPECT_TRUE(state.CheckFirstRun());
     EXPECT_TRUE(state.WriteLastLoginActor("a"));
     EXPECT_FALSE(state.CheckFirstRun());
-    EXPECT_EQ(ReadText(victim), "secret");
+    EXPECT_EQ(ReadText(victim), secret);
+    EXPECT_EQ(ReadText(dir.File("config.ini")).find("secret"), std::string::npos);
     struct stat info {};
     ASSERT_EQ(lstat(victim.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
