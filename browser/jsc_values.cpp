@@ -31,3 +31,13 @@ std::vector<ScriptValue> ScriptValuesFromJscArray(JSCValue* array) {
   }
   return values;
 }
+
+GVariant* ScriptStringValue(const std::string& text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    return g_variant_new_string(text.c_str());
+  }
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  GVariant* value = g_variant_new_string(valid);
+  g_free(valid);
+  return value;
+}

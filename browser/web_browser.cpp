@@ -5,6 +5,7 @@
 
 #include "browser/browser_session.h"
 #include "browser/jsc_values.h"
+#include "browser/web_browser_offline.h"
 #include "platform/child_placement.h"
 
 namespace {
@@ -33,17 +34,6 @@ void OnPageCallDone(GObject* source, GAsyncResult* result, gpointer data) {
     request->done(outcome);
   } catch (...) {
   }
-}
-
-// GVariant strings must be UTF-8; anything else is repaired, not refused.
-GVariant* ScriptString(const std::string& text) {
-  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-    return g_variant_new_string(text.c_str());
-  }
-  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-  GVariant* value = g_variant_new_string(valid);
-  g_free(valid);
-  return value;
 }
 
 }  // namespace
@@ -132,11 +122,11 @@ bool CWebBrowser::CallPageFunction(const std::string& name,
   // text is made of generated identifiers only.
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&builder, "{sv}", "n", ScriptString(name));
+  g_variant_builder_add(&builder, "{sv}", "n", ScriptStringValue(name));
   std::string parameters;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string key = "a" + std::to_string(i);
-    g_variant_builder_add(&builder, "{sv}", key.c_str(), ScriptString(arguments[i]));
+    g_variant_builder_add(&builder, "{sv}", key.c_str(), ScriptStringValue(arguments[i]));
     parameters += ", " + key;
   }
   const std::string body =
@@ -177,6 +167,7 @@ void CWebBrowser::DestroyWindow() {
   // Handlers go first, so that nothing reaches the owner while the view
   // goes away.
   connections_.clear();
+  offline_.reset();
   if (cancellable_) g_cancellable_cancel(cancellable_.get());
   if (importTimeout_) {
     g_source_remove(importTimeout_);
@@ -211,9 +202,13 @@ void CWebBrowser::LoadDeferredAddress() {
 
 gboolean CWebBrowser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   try {
     auto* browser = static_cast<CWebBrowser*>(self);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+      return browser->offline_ &&
+             browser->OfflineResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -234,6 +229,9 @@ void CWebBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpoi
     auto* browser = static_cast<CWebBrowser*>(self);
     const char* uri = webkit_web_view_get_uri(view);
     const std::string address = uri ? uri : "";
+    // The offline page's own load is the host's business, not the owner's.
+    const bool offlinePage = browser->offline_ && browser->OfflinePageLoad(event);
+    std::weak_ptr<CWebBrowser*> alive = browser->self_;
     switch (event) {
       case WEBKIT_LOAD_STARTED:
         browser->loadState_.Started();
@@ -242,23 +240,29 @@ void CWebBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpoi
         break;
       case WEBKIT_LOAD_COMMITTED:
         browser->loadState_.Committed(address);
+        if (offlinePage) break;
         browser->Notify([&](IWebBrowserEvents& s) { s.NavigateComplete2(*browser, address); });
         break;
       case WEBKIT_LOAD_FINISHED:
-        if (!browser->loadState_.Finished(address)) break;
+        if (!browser->loadState_.Finished(address) || offlinePage) break;
         browser->Notify([&](IWebBrowserEvents& s) { s.DocumentComplete(*browser, address); });
         break;
     }
+    if (!alive.expired() && browser->offline_) browser->AfterLoadChanged(event, offlinePage);
   } catch (...) {
   }
 }
 
-gboolean CWebBrowser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) {
+gboolean CWebBrowser::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
+                                   gpointer self) {
   // The failed load ends without a document of its own. WebKit then loads
   // its error page as a load of its own, which completes for the owner
-  // (except after a cancelled load or a download, which show none).
+  // (except after a cancelled load or a download, which show none), unless
+  // the host shows its offline page instead.
   try {
-    static_cast<CWebBrowser*>(self)->loadState_.Failed();
+    auto* browser = static_cast<CWebBrowser*>(self);
+    browser->loadState_.Failed();
+    return browser->offline_ && browser->OfflineLoadFailed(error);
   } catch (...) {
   }
   return FALSE;

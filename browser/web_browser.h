@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "browser/load_state.h"
+#include "browser/page_recovery.h"
 #include "browser/script_value.h"
 #include "browser/signal_connection.h"
 #include "platform/gobject_ptr.h"
@@ -45,10 +46,33 @@ class IWebBrowserEvents {
   virtual void NavigateComplete2(CWebBrowser& /*browser*/, const std::string& /*address*/) {}
 
   // The page's document finished loading. A failed load completes as
-  // WebKit's error page; a load cancelled by a newer one never completes.
-  // The about:blank page that owners load first does not complete for them
-  // once they have navigated on to their real address.
+  // WebKit's error page, unless the host shows its offline page instead,
+  // which never completes for the owner; a load cancelled by a newer one
+  // never completes. The about:blank page that owners load first does not
+  // complete for them once they have navigated on to their real address.
   virtual void DocumentComplete(CWebBrowser& /*browser*/, const std::string& /*address*/) {}
+
+  // The offline page has loaded in place of `address`, which could not be
+  // shown (hosts with `EnableOfflinePage` only). Reported each time it
+  // loads, not when it only gets a new reason.
+  virtual void OfflinePageShown(CWebBrowser& /*browser*/, const std::string& /*address*/) {}
+
+  // The time limit found the first load's main document there and only its
+  // subresources still loading: the page shows with what has loaded, and
+  // WebKit goes on loading. Only for hosts whose first load settles at the
+  // limit, at most once.
+  virtual void FirstLoadSettled(CWebBrowser& /*browser*/) {}
+};
+
+// How a host deals with pages that cannot be shown.
+struct OfflinePageSettings {
+  // How long a main document has to commit and to arrive whole.
+  int timeLimitSeconds = PageRecovery::kDefaultTimeLimitSeconds;
+  // The first load counts as settled at the limit when only its
+  // subresources still load (`FirstLoadSettled`).
+  PageRecovery::FirstLoad firstLoad = PageRecovery::FirstLoad::kUnbounded;
+  // The operator's offline page (UTF-8 HTML); empty for the built-in one.
+  std::string page;
 };
 
 // The outcome of a call of a page function.
@@ -127,6 +151,15 @@ class CWebBrowser {
   // then (`BrowserSession::WaitForCookieSaves`).
   bool SaveDocumentCookies(std::function<void(bool)> done = {});
 
+  // From now on, a main document that fails (no connection, an unknown
+  // name, a TLS failure, an error status of 400 or more, or not committed
+  // and arrived within the time limit) is replaced by the offline page
+  // instead of WebKit's error page or the server's error body, with a line
+  // on stderr; the failed address is tried again by itself, when the
+  // network comes back, and when the page's retry button asks. False
+  // without a view.
+  bool EnableOfflinePage(const OfflinePageSettings& settings);
+
   // Mutes or unmutes every sound the page plays; nothing without a view.
   void SetMuted(bool muted);
   // False without a view.
@@ -178,6 +211,27 @@ class CWebBrowser {
   // or one cookie added) has ended; the last one lets the navigation go.
   void ImportStepDone(unsigned round);
 
+  // The offline page (web_browser_offline.cpp). `OfflinePageLoad` tells,
+  // before the owner hears of a load event, whether it belongs to the
+  // offline page's own load; `AfterLoadChanged` follows up every load event
+  // once the owner has heard of it.
+  struct OfflinePage;
+  bool OfflinePageLoad(WebKitLoadEvent event);
+  void AfterLoadChanged(WebKitLoadEvent event, bool offlinePage);
+  bool OfflineLoadFailed(const GError* error);
+  bool OfflineResponse(WebKitResponsePolicyDecision* decision);
+  void CarryOut(PageRecovery::Action action);
+  void FillOfflinePage(bool retrying);
+  void ArmRecoveryTimer();
+  static gboolean OnRecoveryTimer(gpointer self);
+  static void OnResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource,
+                                    WebKitURIRequest* request, gpointer self);
+  static void OnMainResourceFinished(WebKitWebResource* resource, gpointer self);
+  static void OnMainResourceFailed(WebKitWebResource* resource, GError* error, gpointer self);
+  static void OnNetworkChanged(GNetworkMonitor* monitor, gboolean available, gpointer self);
+  static void OnRetryMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
+                             gpointer self);
+
   GObjectPtr<WebKitWebView> view_;
   GObjectPtr<WebKitUserContentManager> contentManager_;
   GObjectPtr<GCancellable> cancellable_;  // ends script calls when the host goes
@@ -196,6 +250,8 @@ class CWebBrowser {
   unsigned importRound_ = 0;
   std::optional<std::string> deferredAddress_;
   guint importTimeout_ = 0;
+
+  std::unique_ptr<OfflinePage> offline_;
 
   // Callbacks that outlive the host check this before touching it.
   std::shared_ptr<CWebBrowser*> self_;

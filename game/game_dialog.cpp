@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "browser/browser_session.h"
+#include "browser/offline_page_item.h"
+#include "game/frame_painter.h"
 #include "game/script_call.h"
 #include "package/local_state_file.h"
 #include "package/messages.h"
@@ -21,11 +23,6 @@ constexpr size_t kTrayTipBytes = 64;
 // How long closing waits for the page's cookies to reach the store. Saving
 // takes milliseconds; a stuck network process must not keep the window.
 constexpr int kCookieSaveWaitMs = 2000;
-
-void SetSourceColor(cairo_t* cr, uint32_t color) {
-  cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
-                       ((color >> 16) & 0xFF) / 255.0);
-}
 
 GdkWindowEdge EdgeOf(HitZone zone) {
   switch (zone) {
@@ -177,6 +174,14 @@ bool CGameDialog::SetUp() {
     return false;
   }
   browser_.Advise(this);
+  // A game page that cannot be shown gives way to the offline page under
+  // the title bar, which stays usable, and comes back by itself.
+  OfflinePageSettings offline;
+  offline.timeLimitSeconds = config.pageTimeout;
+  std::string why;
+  offline.page = ReadOfflinePage(*context_.package, &why);
+  if (!why.empty()) std::fprintf(stderr, "launcher: %s\n", why.c_str());
+  browser_.EnableOfflinePage(offline);
   browser_.Navigate(kBlank);
   browser_.AttachUIController(false);
   browser_.SetExternalObject(&scriptCallback_);
@@ -226,13 +231,9 @@ bool CGameDialog::CreateTitleButtons() {
       return false;
     }
     // The three state images are stacked in the sheet, `interval` rows apart.
-    const int step = picture->height + picture->interval;
+    std::array<Bitmap, 3> states = CutButtonStates(sheet_, *picture);
     button->SetButtonType(static_cast<uint8_t>(entry.type));
-    button->SetSkin(CutBitmap(sheet_, picture->x, picture->y, picture->width, picture->height),
-                    CutBitmap(sheet_, picture->x, picture->y + step, picture->width,
-                              picture->height),
-                    CutBitmap(sheet_, picture->x, picture->y + 2 * step, picture->width,
-                              picture->height));
+    button->SetSkin(std::move(states[0]), std::move(states[1]), std::move(states[2]));
     if (entry.type == kLinkButton || entry.type == kRechargeButton) button->SetLinkUrl(entry.url);
     if (!entry.tips.empty()) button->SetToolTipText(ToDisplayText(entry.tips));
     button->SetCaptionColor(static_cast<uint32_t>(entry.color));
@@ -283,40 +284,17 @@ void CGameDialog::LayoutControls() {
 }
 
 void CGameDialog::Paint(cairo_t* cr) {
-  if (frameState_.FullScreen()) return;  // the page covers the screen
-  const int width = gtk_widget_get_allocated_width(surface_.get());
-  const int height = gtk_widget_get_allocated_height(surface_.get());
-  for (const PiecePaint& piece : FramePieces(edges_, width, height, frameState_.Mode())) {
-    cairo_surface_t* picture = edgeSurfaces_[piece.piece].get();
-    if (!picture) continue;
-    const int pictureWidth = cairo_image_surface_get_width(picture);
-    const int pictureHeight = cairo_image_surface_get_height(picture);
-    cairo_save(cr);
-    cairo_rectangle(cr, piece.dest.x, piece.dest.y, piece.dest.width, piece.dest.height);
-    cairo_clip(cr);
-    cairo_translate(cr, piece.dest.x, piece.dest.y);
-    cairo_scale(cr, static_cast<double>(piece.dest.width) / pictureWidth,
-                static_cast<double>(piece.dest.height) / pictureHeight);
-    cairo_set_source_surface(cr, picture, 0, 0);
-    // A plain stretch: no smoothing, and no blending with what lies beyond
-    // the picture's edges.
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_restore(cr);
-  }
-  if (titleText_.empty()) return;
-  // The title is not clipped to its configured box.
-  PangoLayout* layout = gtk_widget_create_pango_layout(surface_.get(), titleText_.c_str());
-  pango_layout_set_font_description(layout, titleFont_);
-  pango_layout_set_single_paragraph_mode(layout, TRUE);
-  cairo_save(cr);
-  SetSourceColor(cr, titleTextColor_);
-  cairo_move_to(cr, Config().titlex, Config().titley);
-  pango_cairo_show_layout(cr, layout);
-  cairo_restore(cr);
-  g_object_unref(layout);
+  GameFrameLook look;
+  look.edges = edges_;
+  for (int piece = 0; piece < 8; ++piece) look.pieces[piece] = edgeSurfaces_[piece].get();
+  look.width = gtk_widget_get_allocated_width(surface_.get());
+  look.height = gtk_widget_get_allocated_height(surface_.get());
+  look.mode = frameState_.Mode();
+  look.titleText = titleText_;
+  look.titleColor = titleTextColor_;
+  look.titleX = Config().titlex;
+  look.titleY = Config().titley;
+  PaintGameFrame(cr, look, gtk_widget_get_pango_context(surface_.get()), titleFont_);
 }
 
 gboolean CGameDialog::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
@@ -330,8 +308,7 @@ gboolean CGameDialog::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
 gboolean CGameDialog::OnDrawLogo(GtkWidget*, cairo_t* cr, gpointer self) {
   auto* dialog = static_cast<CGameDialog*>(self);
   if (!dialog->logoSurface_) return FALSE;
-  cairo_set_source_surface(cr, dialog->logoSurface_.get(), 0, 0);
-  cairo_paint(cr);
+  PaintLogo(cr, dialog->logoSurface_.get());
   return TRUE;
 }
 

@@ -32,6 +32,15 @@ const GamePicture* ButtonPicture(const LauncherConfig& config, const GameButton&
   return PictureNumbered(config, button.image);
 }
 
+std::array<Bitmap, 3> CutButtonStates(const Bitmap& sheet, const GamePicture& picture) {
+  const int step = picture.height + picture.interval;
+  std::array<Bitmap, 3> states;
+  for (int k = 0; k < 3; ++k) {
+    states[k] = CutBitmap(sheet, picture.x, picture.y + k * step, picture.width, picture.height);
+  }
+  return states;
+}
+
 ScreenRect TitleButtonRect(const GameButton& button, const GamePicture& picture,
                            const EdgeSizes& edges, int windowWidth, bool maximized) {
   // Without the side borders a maximised window's buttons sit flush with the

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "package/images.h"
 #include "package/launcher_config.h"
 #include "platform/desktop.h"
 
@@ -40,6 +41,10 @@ const GamePicture* EdgePicture(const LauncherConfig& config, int piece);
 // The picture of a title-bar button, or null when `image` names none (no
 // button is made for it).
 const GamePicture* ButtonPicture(const LauncherConfig& config, const GameButton& button);
+
+// The normal, pressed and hover images of a button picture, cut from the
+// sprite sheet: stacked `height` + `interval` rows apart from (x, y).
+std::array<Bitmap, 3> CutButtonStates(const Bitmap& sheet, const GamePicture& picture);
 
 // Where a title-bar button goes in a window `windowWidth` wide: `x` counts
 // from the right edge (inside the right border unless maximised), `y` from

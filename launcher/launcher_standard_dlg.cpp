@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "browser/browser_session.h"
+#include "browser/offline_page_item.h"
 #include "launcher/launcher_translucent_dlg.h"
 #include "package/local_state_file.h"
 #include "package/messages.h"
@@ -47,6 +48,9 @@ bool CLauncherStandardDlg::OnInitDialog() {
   if (!frame) return true;
 
   frame->SetWindowText(ToDisplayText(config.title));
+  std::string why;
+  offlinePage_ = ReadOfflinePage(*context_.package, &why);
+  if (!why.empty()) std::fprintf(stderr, "launcher: %s\n", why.c_str());
 
   LocalStateFile state(context_.executablePath);
   const std::vector<PanelControl> controls =
@@ -110,6 +114,13 @@ bool CLauncherStandardDlg::CreatePageArea(const PanelControl& control) {
   pageAreas_.push_back(std::move(area));
   if (control.pageIndex == 0) made->Advise(this);
   made->Advise(&pageAreaEvents_);
+  OfflinePageSettings offline;
+  offline.timeLimitSeconds = context_.package->GetConfig().pageTimeout;
+  // The first page area's first load decides when the page areas show: it
+  // must not wait on a slow picture beyond the limit.
+  if (control.pageIndex == 0) offline.firstLoad = PageRecovery::FirstLoad::kSettlesAtLimit;
+  offline.page = offlinePage_;
+  made->EnableOfflinePage(offline);
   made->Navigate("about:blank");
   made->AttachUIController(false);
   made->ImportSavedCookies(control.url);
@@ -148,6 +159,16 @@ void CLauncherStandardDlg::OnDestroy() {
 }
 
 void CLauncherStandardDlg::DocumentComplete(CWebBrowser&, const std::string&) {
+  FirstPageAreaCompleted();
+}
+
+void CLauncherStandardDlg::OfflinePageShown(CWebBrowser&, const std::string&) {
+  FirstPageAreaCompleted();
+}
+
+void CLauncherStandardDlg::FirstLoadSettled(CWebBrowser&) { FirstPageAreaCompleted(); }
+
+void CLauncherStandardDlg::FirstPageAreaCompleted() {
   // All page areas show together once the first one has its first document.
   if (++documentCompleteCount_ != 1) return;
   for (const auto& area : pageAreas_) {

@@ -26,7 +26,10 @@ struct LauncherPanelContext {
 // shows the first-run page once, shows every page area together when the
 // first one has loaded its first document, and watches the first page area's
 // navigations: one whose address carries the configured `gameheader` marker
-// becomes the game address, and the launcher closes.
+// becomes the game address, and the launcher closes. A page that cannot be
+// shown gives way to the offline page, which counts as the first page
+// area's first document too, as does a first page whose main document is
+// there when the time limit ends; so the page areas never stay hidden.
 class CLauncherStandardDlg : public CStandardDialog, private IWebBrowserEvents {
  public:
   CLauncherStandardDlg(CLauncherTranslucentDlg& frame, LauncherPanelContext context);
@@ -65,11 +68,17 @@ class CLauncherStandardDlg : public CStandardDialog, private IWebBrowserEvents {
   // Events of the first page area.
   void BeforeNavigate2(CWebBrowser& browser, const std::string& address) override;
   void DocumentComplete(CWebBrowser& browser, const std::string& address) override;
+  void OfflinePageShown(CWebBrowser& browser, const std::string& address) override;
+  void FirstLoadSettled(CWebBrowser& browser) override;
+  // The first page area has a document to show: the first time, every page
+  // area shows.
+  void FirstPageAreaCompleted();
 
   LauncherPanelContext context_;
   bool startHidden_ = false;
   bool handedOver_ = false;
   int documentCompleteCount_ = 0;
+  std::string offlinePage_;  // the operator's, or empty for the built-in one
   std::vector<std::unique_ptr<CxSkinButton>> linkButtons_;
   std::vector<std::unique_ptr<CWebBrowserEx>> pageAreas_;
   PageAreaEvents pageAreaEvents_;

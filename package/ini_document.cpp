@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 struct IniDocument::Store {
   // 8-bit text, a single value per key, no multi-line values.
@@ -24,16 +25,22 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // so that they are no longer found under the section before it.
 constexpr const char* kUnreachableSection = "\x01";
 
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 }  // namespace
 
 std::string IniDocument::Normalise(const uint8_t* bytes, size_t size) {
   const char* text = reinterpret_cast<const char*>(bytes);
   const size_t length = text ? strnlen(text, size) : 0;
-  // A leading newline keeps the parser from treating a byte-order mark as one:
-  // the mark stays part of the first line, as operators' files expect.
+  // Many editors start a UTF-8 file with a byte-order mark. It is no part of
+  // the first line: read as one, it would hide the first section header.
+  size_t pos = 0;
+  if (length >= kUtf8Bom.size() && std::string_view(text, kUtf8Bom.size()) == kUtf8Bom) {
+    pos = kUtf8Bom.size();
+  }
+  // A leading newline keeps the parser from looking for a mark of its own.
   std::string out = "\n";
   out.reserve(length + 16);
-  size_t pos = 0;
   while (pos < length) {
     size_t end = pos;
     while (end < length && text[end] != '\r' && text[end] != '\n') ++end;
@@ -83,6 +90,31 @@ std::string IniDocument::GetText(const std::string& section, const std::string& 
 
 bool IniDocument::Has(const std::string& section, const std::string& key) const {
   return store_->ini.GetValue(section.c_str(), key.c_str(), nullptr) != nullptr;
+}
+
+std::vector<std::string> IniDocument::Sections() const {
+  CSimpleIniA::TNamesDepend names;
+  store_->ini.GetAllSections(names);
+  names.sort(CSimpleIniA::Entry::LoadOrder());
+  std::vector<std::string> sections;
+  for (const CSimpleIniA::Entry& entry : names) {
+    if (std::strcmp(entry.pItem, kUnreachableSection) != 0) sections.emplace_back(entry.pItem);
+  }
+  return sections;
+}
+
+std::vector<std::string> IniDocument::Keys(const std::string& section) const {
+  CSimpleIniA::TNamesDepend names;
+  store_->ini.GetAllKeys(section.c_str(), names);
+  names.sort(CSimpleIniA::Entry::LoadOrder());
+  std::vector<std::string> keys;
+  for (const CSimpleIniA::Entry& entry : names) keys.emplace_back(entry.pItem);
+  return keys;
+}
+
+size_t IniDocument::UnreachableEntries() const {
+  const int size = store_->ini.GetSectionSize(kUnreachableSection);
+  return size > 0 ? static_cast<size_t>(size) : 0;
 }
 
 bool IniDocument::SetText(const std::string& section, const std::string& key,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The parsed configuration text: sections of key/value pairs, names compared
 // without regard to ASCII letter case, bytes kept as they are (no code-page
@@ -19,7 +20,9 @@
 //    value after it with surrounding blanks removed; lines without "=" or with
 //    an empty key are ignored; entries before any header are in section "";
 //  - a repeated section continues, a repeated key replaces (the last one wins);
-//  - no quoting, no escaping, no multi-line values, no byte-order mark.
+//  - a UTF-8 byte-order mark at the very start is skipped; the text after it
+//    is UTF-8, which the bytes-as-they-are reading keeps;
+//  - no quoting, no escaping, no multi-line values.
 class IniDocument {
  public:
   IniDocument();
@@ -44,6 +47,15 @@ class IniDocument {
   int32_t GetInt(const std::string& section, const std::string& key, int32_t fallback) const;
 
   bool Has(const std::string& section, const std::string& key) const;
+
+  // Every section a lookup can reach, "" for entries before any header, in
+  // the order they first appear, each spelt as it first appeared.
+  std::vector<std::string> Sections() const;
+  // The keys of `section`, in the order they first appear, spelt likewise.
+  std::vector<std::string> Keys(const std::string& section) const;
+  // How many entries follow a "[" line without "]" (up to the next valid
+  // header): no lookup finds them.
+  size_t UnreachableEntries() const;
 
   // Stores `value` under `key` in `section`, adding either when missing (an
   // existing one keeps its spelling). False, with nothing changed, for what

@@ -67,6 +67,8 @@ bool BuildConfig(const IniDocument& ini, LauncherConfig* config) {
   c.server = text("server");
   c.version = text("version");
   c.updateKey = text("updateKey");
+  c.pageTimeout = number("pageTimeout", kDefaultPageTimeout);
+  if (c.pageTimeout < 1) c.pageTimeout = kDefaultPageTimeout;
   c.port = number("port", 80);
   c.menuCount = number("menuCount");
   c.logx = number("logx");

@@ -34,6 +34,10 @@ struct GameButton {
   std::string title, url, tips;
 };
 
+// The time limit for a page's main document when [global] pageTimeout is
+// absent or below 1, in seconds.
+inline constexpr int32_t kDefaultPageTimeout = 15;
+
 struct LauncherConfig {
   std::string gameheader;
   int32_t linkCount = 0;
@@ -48,6 +52,9 @@ struct LauncherConfig {
   int32_t picCount = 0, gameButtonCount = 0;
   // Ed25519 public keys (base64, comma-separated) that sign updates.
   std::string updateKey;
+  // Seconds a page's main document has to arrive before the offline page
+  // stands in for it; values below 1 give the default.
+  int32_t pageTimeout = kDefaultPageTimeout;
   // Picture numbers (from 1) of the eight frame pieces: top-left, top,
   // top-right, left, right, bottom-left, bottom, bottom-right.
   std::array<int32_t, 8> edgeImages{9, 9, 9, 9, 9, 9, 9, 9};

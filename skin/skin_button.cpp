@@ -3,17 +3,13 @@
 #include "package/text_encoding.h"
 #include "platform/child_placement.h"
 #include "skin/bitmap_surface.h"
+#include "skin/button_painter.h"
 
 namespace {
 
 void Replace(cairo_surface_t** slot, cairo_surface_t* surface) {
   if (*slot) cairo_surface_destroy(*slot);
   *slot = surface;
-}
-
-void SetSourceColor(cairo_t* cr, uint32_t color) {
-  cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
-                       ((color >> 16) & 0xFF) / 255.0);
 }
 
 }  // namespace
@@ -90,45 +86,22 @@ void CxSkinButton::Apply(const SkinButtonEffects& effects) {
 
 void CxSkinButton::Draw(cairo_t* cr) {
   GtkWidget* widget = widget_.get();
-  const int width = gtk_widget_get_allocated_width(widget);
-  const int height = gtk_widget_get_allocated_height(widget);
-  cairo_surface_t* picture = nullptr;
+  SkinButtonLook look;
+  look.width = gtk_widget_get_allocated_width(widget);
+  look.height = gtk_widget_get_allocated_height(widget);
   switch (state_.Face(normalImage_, pressedImage_, hoverImage_)) {
-    case SkinFace::kNormal: picture = normalImage_; break;
-    case SkinFace::kPressed: picture = pressedImage_; break;
-    case SkinFace::kHover: picture = hoverImage_; break;
+    case SkinFace::kNormal: look.face = normalImage_; break;
+    case SkinFace::kPressed: look.face = pressedImage_; break;
+    case SkinFace::kHover: look.face = hoverImage_; break;
     case SkinFace::kPlain: break;
   }
-  cairo_save(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  // Outside a picture smaller than the button, the plain button colour.
-  SetSourceColor(cr, kButtonFaceColor);
-  cairo_paint(cr);
-  if (picture) {
-    cairo_rectangle(cr, 0, 0, width, height);
-    cairo_clip(cr);
-    cairo_set_source_surface(cr, picture, 0, 0);
-    cairo_paint(cr);
-  }
-  cairo_restore(cr);
-
-  if (caption_.empty()) return;
-  // The caption box leaves 2 pixels at each side and moves by one pixel
-  // down and right while pushed.
-  const int offset = state_.Pushed() ? 1 : 0;
-  const int boxX = 2 + offset, boxY = offset, boxWidth = width - 4;
-  PangoLayout* layout = gtk_widget_create_pango_layout(widget, caption_.c_str());
-  pango_layout_set_single_paragraph_mode(layout, TRUE);
-  int textWidth = 0, textHeight = 0;
-  pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
-  cairo_save(cr);
-  cairo_rectangle(cr, boxX, boxY, boxWidth, height);
-  cairo_clip(cr);
-  SetSourceColor(cr, captionColor_);
-  cairo_move_to(cr, boxX + (boxWidth - textWidth) / 2, boxY + (height - textHeight) / 2);
-  pango_cairo_show_layout(cr, layout);
-  cairo_restore(cr);
-  g_object_unref(layout);
+  look.caption = caption_;
+  look.captionColor = captionColor_;
+  look.pushed = state_.Pushed();
+  // The caption is set in the desktop's font for widgets, as GTK's settings
+  // give it.
+  PangoContext* text = gtk_widget_get_pango_context(widget);
+  PaintSkinButton(cr, look, text, pango_context_get_font_description(text));
 }
 
 gboolean CxSkinButton::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {

@@ -10,6 +10,7 @@
 #include "package/images.h"
 #include "platform/desktop.h"
 #include "platform/gobject_ptr.h"
+#include "skin/button_painter.h"
 #include "skin/skin_button_state.h"
 
 // The image button of both windows: drawn from its normal, pressed and
@@ -23,7 +24,7 @@ class CxSkinButton {
   // Configured colours are 0x00BBGGRR.
   static constexpr uint32_t kDefaultCaptionColor = 0x000000;
   // Drawn where a state has no bitmap.
-  static constexpr uint32_t kButtonFaceColor = 0xF0F0F0;
+  static constexpr uint32_t kButtonFaceColor = kSkinButtonFaceColor;
 
   // `desktop` opens the link address.
   explicit CxSkinButton(Desktop& desktop);

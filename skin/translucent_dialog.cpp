@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "skin/alpha_region.h"
+#include "skin/artwork_painter.h"
 #include "skin/standard_dialog.h"
 
 namespace {
@@ -87,11 +88,8 @@ GtkWidget* CTranslucentDialog::CreateWindow() {
   gtk_container_add(GTK_CONTAINER(window), host);
   gtk_widget_show(host);
 
-  // The artwork is premultiplied ARGB in native words, which is cairo's
-  // ARGB32 layout; the surface draws straight from it.
-  artwork_ = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(backgroundImage.pixels.data()), CAIRO_FORMAT_ARGB32, width,
-      height, width * 4);
+  // The surface draws straight from the artwork's pixels.
+  artwork_ = ArtworkSurface(backgroundImage).release();
   artworkRegion_ = RegionOf(VisibleRegionRects(backgroundImage));
 
   g_signal_connect(window, "draw", G_CALLBACK(OnDraw), this);
@@ -160,11 +158,7 @@ void CTranslucentDialog::UpdateShape() {
 gboolean CTranslucentDialog::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
   auto* dialog = static_cast<CTranslucentDialog*>(self);
   if (!dialog->artwork_) return FALSE;
-  cairo_save(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, dialog->artwork_, 0, 0);
-  cairo_paint(cr);
-  cairo_restore(cr);
+  PaintArtwork(cr, dialog->artwork_);
   return FALSE;  // the controls draw over the artwork
 }
 

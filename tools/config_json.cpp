@@ -68,6 +68,7 @@ void WriteConfig(const LauncherConfig& c, JsonWriter* json) {
   number("picCount", c.picCount);
   number("gameButtonCount", c.gameButtonCount);
   text("updateKey", c.updateKey);
+  number("pageTimeout", c.pageTimeout);
 
   json->Key("edgeImages");
   json->BeginArray(true);

@@ -1,7 +1,8 @@
-// launcher-pack: the deployer's tool. Builds a launcher package (the launcher
-// executable with its configuration folder appended), shows what a package
-// configures, checks it for problems an operator can fix, and lists or
-// extracts its items.
+// launcher-pack: the deployer's tool. Starts a configuration folder, builds a
+// launcher package (the launcher executable with its configuration folder
+// appended), shows what a package configures, checks it for problems an
+// operator can fix, draws what players will see, and lists or extracts its
+// items.
 
 #include <cstdio>
 #include <cstring>
@@ -13,9 +14,11 @@ namespace {
 
 // Every verb, in the order `launcher-pack --help` lists them.
 const Verb* const kVerbs[] = {
+    &kNewVerb,
     &kBuildVerb,
     &kConfigVerb,
     &kCheckVerb,
+    &kPreviewVerb,
     &kListVerb,
     &kExtractVerb,
     &kKeygenVerb,
@@ -29,6 +32,7 @@ void PrintOverview(std::FILE* out) {
                "\n"
                "The deployer's tool for launcher packages: the launcher executable with a\n"
                "ZIP archive of its configuration folder (cg.txt and PNG artwork) appended.\n"
+               "docs/configuration.md describes every section and key of cg.txt.\n"
                "\n"
                "Verbs:\n");
   for (const Verb* verb : kVerbs) std::fprintf(out, "  %-9s %s\n", verb->name, verb->summary);

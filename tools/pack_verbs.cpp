@@ -16,6 +16,7 @@
 #include "package/image_end.h"
 #include "package/package_reader.h"
 #include "package/package_writer.h"
+#include "package_check.h"
 #include "verbs.h"
 
 namespace fs = std::filesystem;
@@ -113,7 +114,7 @@ int RunBuild(int argc, char** argv) {
   const char* verb = "build";
   Arguments args;
   std::string why;
-  if (!ParseArguments(argc, argv, {"-o", "--output"}, {}, &args, &why)) {
+  if (!ParseArguments(argc, argv, {"-o", "--output"}, {"--force"}, &args, &why)) {
     return UsageError(verb, why);
   }
   if (args.positional.size() != 2) return UsageError(verb, "needs EXE and CONFIG_DIR");
@@ -164,7 +165,30 @@ int RunBuild(int argc, char** argv) {
   }
   std::string zip;
   if (!MakeZip(items, &zip, &why)) return Failed(verb, why);
+
+  // The package is checked as the launcher will read it before anything is
+  // written, so that a broken launcher does not reach players by accident.
+  const std::string whole = exe + zip;
+  size_t problems = 0;
+  {
+    PackageReader reader;
+    Failure failure;
+    if (!reader.OpenMemory(AsBytes(whole), out, &failure)) return Failed(verb, failure.detail);
+    const std::vector<CheckFinding> findings = CheckPackage(&reader);
+    PrintFindings(findings);
+    problems = CountProblems(findings);
+  }
+  const std::string counted =
+      std::to_string(problems) + (problems == 1 ? " problem" : " problems") + " (above)";
+  if (problems > 0 && !args.flags.count("--force")) {
+    return Failed(verb, counted + "; " + out +
+                            " is not written: fix them, or give --force to write it anyway");
+  }
   if (!WritePackageFile(exePath, zip, out, &why)) return Failed(verb, why);
+  if (problems > 0) {
+    std::fprintf(stderr, "launcher-pack build: %s written with %s, as --force asks\n",
+                 out.c_str(), counted.c_str());
+  }
   std::printf("%s: %zu items, %zu bytes of archive appended at offset %zu\n", out.c_str(),
               items.size(), zip.size(), exe.size());
   return kExitOk;
@@ -276,13 +300,17 @@ int RunExtract(int argc, char** argv) {
 
 extern const Verb kBuildVerb = {
     "build", "make a package: the launcher executable with a configuration folder appended",
-    "Usage: launcher-pack build EXE CONFIG_DIR -o OUT\n"
+    "Usage: launcher-pack build EXE CONFIG_DIR -o OUT [--force]\n"
     "\n"
     "Writes OUT: a copy of the launcher executable EXE followed by a ZIP archive of\n"
     "every file under CONFIG_DIR, stored as \"config/<path relative to CONFIG_DIR>\"\n"
     "(deflated). CONFIG_DIR holds cg.txt and the PNG artwork (main1.png, style.png,\n"
     "logo.png, N_n.png and N_d.png for the launcher's buttons). OUT is executable and\n"
     "appears whole or not at all.\n"
+    "\n"
+    "The package is checked first, as `launcher-pack check` does, and its findings\n"
+    "are printed. When it has problems, OUT is not written (exit status 1) unless\n"
+    "--force is given; notes alone never stop it.\n"
     "\n"
     "A symbolic link is stored under its own name with the content it points at;\n"
     "linked folders are followed, and a link back to a folder that contains it is\n"
@@ -291,7 +319,8 @@ extern const Verb kBuildVerb = {
     "EXE must be the bare launcher: an executable that already has a package (or\n"
     "other data) appended is refused.\n"
     "\n"
-    "  -o, --output OUT   the package to write\n",
+    "  -o, --output OUT   the package to write\n"
+    "  --force            write OUT even when the check finds problems\n",
     RunBuild};
 
 extern const Verb kListVerb = {

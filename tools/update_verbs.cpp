@@ -135,6 +135,21 @@ int RunRelease(int argc, char** argv) {
   if (exeName == versionName || exeName + ".sig" == versionName) {
     return Failed(verb, "[global] versionUrl and exeUrl end in the same file name " + exeName);
   }
+  // Installs of this release accept later releases only when they are signed
+  // with a key it lists: one that does not list the signing key would strand
+  // its players on it, so nothing is written for it.
+  std::string secretKey, signingKey;
+  if (!ReadRegularFile(args.values["--key"], kMaxSmallFileBytes, &secretKey, &why) ||
+      !PublicKeyOfSecret(secretKey, &signingKey, &why)) {
+    return Failed(verb, why);
+  }
+  if (!ListsKey(updateKey, signingKey)) {
+    return Failed(verb, packagePath + ": [global] updateKey " +
+                            (updateKey.empty() ? "is empty" : "does not list " + signingKey) +
+                            ", the public half of " + args.values["--key"] +
+                            "; installs of this release would refuse every later one signed "
+                            "with it. Add it to updateKey (comma-separated) and build again");
+  }
 
   std::error_code error;
   fs::create_directories(folder, error);
@@ -156,11 +171,6 @@ int RunRelease(int argc, char** argv) {
     std::fprintf(stderr,
                  "launcher-pack release: warning: [global] versionUrl or exeUrl is empty; "
                  "installs of this release check for no further updates\n");
-  } else if (!ListsKey(updateKey, publicKey)) {
-    std::fprintf(stderr,
-                 "launcher-pack release: warning: [global] updateKey of this release does not "
-                 "list the signing key; installs of it will refuse later releases signed "
-                 "with it\n");
   }
   return kExitOk;
 }
@@ -198,6 +208,9 @@ extern const Verb kReleaseVerb = {
     "  - its signature, the same name followed by \".sig\";\n"
     "  - the version file, named as the last part of [global] versionUrl (else\n"
     "    version.txt), whose first line is the package's [global] version.\n"
-    "The version file is written last. A package without a version is refused.\n"
-    "Warns when the package's own updateKey does not list the signing key.\n",
+    "The version file is written last.\n"
+    "\n"
+    "Refused, with nothing written (exit status 1): a package without a version,\n"
+    "and one whose own [global] updateKey does not list the public half of\n"
+    "KEYFILE, since its installs would refuse every later release signed with it.\n",
     RunRelease};

@@ -33,6 +33,8 @@ extern const Verb kCheckVerb;    // package_check.cpp
 extern const Verb kKeygenVerb;   // update_verbs.cpp
 extern const Verb kSignVerb;     // update_verbs.cpp
 extern const Verb kReleaseVerb;  // update_verbs.cpp
+extern const Verb kNewVerb;      // new_verb.cpp
+extern const Verb kPreviewVerb;  // preview_verb.cpp
 
 // Writes "launcher-pack VERB: TEXT" as one line on stderr and answers
 // kExitFailed, so a verb can `return Failed(...)`.

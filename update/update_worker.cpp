@@ -188,6 +188,47 @@ Ending RunUpdate(const UpdateTask& task, const UpdateRestart& restart) {
 
 }  // namespace
 
+std::string UpdateOutcomeAdvice(int outcome) {
+  switch (outcome) {
+    case kUpdateNotNeeded:
+    case kUpdateInstalled:
+      return "";
+    case kUpdateVersionDownloadFailed:
+      return "Check that the update server is up and reachable from here, and that it serves "
+             "the version file at [global] server, port and versionUrl.";
+    case kUpdateVersionFileUnreadable:
+      return "Serve a version file whose first line is the newest version, such as 1.31.";
+    case kUpdateExecutableDownloadFailed:
+      return "Check that the server serves the new package at [global] exeUrl and that the "
+             "launcher's own folder is writable and has room for it.";
+    case kUpdateReplaceFailed:
+      return "Check that the launcher's folder and file may be written and that the new "
+             "package runs here; the installed launcher is kept.";
+    case kUpdateNoKey:
+      return "Put the public key that launcher-pack keygen printed in [global] updateKey of "
+             "the installed package.";
+    case kUpdateSignatureDownloadFailed:
+      return "Serve the signature beside the package, at exeUrl followed by .sig "
+             "(launcher-pack release writes both).";
+    case kUpdateNotExecutable:
+      return "Serve the launcher package built for this machine with launcher-pack build, "
+             "not another file.";
+    case kUpdateSignatureRejected:
+      return "Sign the release with a key that the installed package lists in [global] "
+             "updateKey (launcher-pack release --key KEYFILE).";
+    case kUpdatePackageUnreadable:
+      return "Serve a package made with launcher-pack build whose [global] version is set.";
+    case kUpdateNotNewer:
+      return "Give the release a [global] version above the installed one, and make the "
+             "version file name that version (launcher-pack release does).";
+    case kUpdateForAnotherProduct:
+      return "Keep [global] versionUrl and exeUrl of the release the same as in the "
+             "installed package.";
+    default:
+      return "";
+  }
+}
+
 UpdateTask MakeUpdateTask(const LauncherConfig& config, const std::string& executablePath) {
   UpdateTask task;
   task.versionUrl = config.versionUrl;
@@ -233,7 +274,9 @@ bool StartNewExecutableAndExit(const std::string& executablePath, std::string* w
 int UpdateWorker(const UpdateTask& task, const UpdateDelivery& deliver,
                  const UpdateRestart& restart) {
   const Ending ending = RunUpdate(task, restart);
-  std::fprintf(stderr, "launcher: update (%d): %s\n", ending.outcome, ending.text.c_str());
+  const std::string advice = UpdateOutcomeAdvice(ending.outcome);
+  std::fprintf(stderr, "launcher: update (%d): %s%s%s\n", ending.outcome, ending.text.c_str(),
+               advice.empty() ? "" : ". ", advice.c_str());
   if (deliver) deliver(ending.outcome);
   return ending.outcome;
 }

@@ -41,7 +41,8 @@ struct UpdateTask {
 UpdateTask MakeUpdateTask(const LauncherConfig& config, const std::string& executablePath);
 
 // How a run of the worker ended. Nothing acts on these; each also goes to
-// stderr in one line that says why.
+// stderr as one line, "launcher: update (N): ", what happened, and what a
+// person can do about it (UpdateOutcomeAdvice).
 enum UpdateOutcome : int {
   kUpdateNotNeeded = 0,              // the installed version is the same or newer
   kUpdateVersionDownloadFailed = 10009,  // failed, larger than its bound, or too slow
@@ -60,6 +61,10 @@ enum UpdateOutcome : int {
   // exeUrl than the installed one: a build of another product.
   kUpdateForAnotherProduct = 10021,
 };
+
+// What the operator (or the player) can do about `outcome`: one sentence,
+// empty for the outcomes that need nothing.
+std::string UpdateOutcomeAdvice(int outcome);
 
 // Receives the outcome on the worker thread; the caller moves it to its own
 // thread if it needs to.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "app/command_line.h"
 #include "package/messages.h"
 #include "support/run_process.h"
@@ -94,6 +96,38 @@ TEST(LauncherStartup, RemovesTheUpdateBackupBesideTheExecutable) {
   struct stat info;
   EXPECT_NE(stat(dir.File("Launcher_back_up").c_str(), &info), 0) << r.err;
   EXPECT_EQ(stat(elsewhere.File("Launcher_back_up").c_str(), &info), 0);
+}
+
+// Help and version answer from the command line and the package alone: no
+// display, no desktop entry, no leftover removed.
+TEST(LauncherStartup, HelpAndVersionPrintAndEndWithoutADisplay) {
+  TempDir dir, home;
+  const std::string path = BuildPackageOn(
+      LAUNCHER_PATH, dir,
+      {{"config/cg.txt", MinimalConfigText() + "[global]\r\nversion=1.30\r\n"},
+       {"config/main1.png", MakeTestPng(32, 32, true)}},
+      "", "MyGame.bin");
+  ASSERT_TRUE(WriteFileAtomically(dir.File("Launcher_back_up"), "old", 0755, nullptr));
+  const std::vector<std::string> environment = {
+      "DISPLAY", "WAYLAND_DISPLAY", "HOME=" + home.Path(), "XDG_DESKTOP_DIR=" + home.Path(),
+      "XDG_DATA_HOME", "XDG_CACHE_HOME"};
+
+  ProcessResult help = RunProcess({path, "--help"}, environment);
+  EXPECT_EQ(help.exitStatus, 0) << help.err;
+  EXPECT_EQ(help.out.rfind("Usage: MyGame [/autorun] [-tip]", 0), 0u) << help.out;
+  for (const char* named : {"-tip", "/autorun", "--version", "config.ini beside the executable",
+                            "MyGame.desktop", "~/.local/share/MyGame", "~/.cache/MyGame",
+                            "Launcher_back_up"}) {
+    EXPECT_NE(help.out.find(named), std::string::npos) << named;
+  }
+
+  ProcessResult version = RunProcess({path, "/autorun", "--version"}, environment);
+  EXPECT_EQ(version.exitStatus, 0) << version.err;
+  EXPECT_EQ(version.out, "MyGame 1.30\n");
+
+  struct stat info;
+  EXPECT_EQ(stat(dir.File("Launcher_back_up").c_str(), &info), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(home.Path()));
 }
 
 }  // namespace

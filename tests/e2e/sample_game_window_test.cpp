@@ -7,6 +7,7 @@
 // serves it, one after another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -254,16 +255,22 @@ TEST_F(SampleGameWindowTest, RightButtonReachesThePageOnlyAsReports) {
   const size_t before = site_.Requests().size();
   Click(640, 355, 3);
   const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (RequestsSince(before, "/report?page=play.html&client=").size() < 2 &&
+  while (RequestsSince(before, "/report?page=play.html&n=").size() < 2 &&
          Clock::now() < deadline) {
     SleepMs(100);
   }
   SleepMs(500);
-  std::vector<std::string> reports = RequestsSince(before, "/report?page=play.html&client=");
+  std::vector<std::string> reports = RequestsSince(before, "/report?page=play.html&n=");
   ASSERT_EQ(reports.size(), 2u) << launcher_->Output();
+  // The page numbers its calls; their reports may arrive in either order.
+  std::sort(reports.begin(), reports.end(), [](const std::string& a, const std::string& b) {
+    return QueryValue(a, "n") < QueryValue(b, "n");
+  });
+  EXPECT_EQ(QueryValue(reports[0], "n"), "1");
   EXPECT_EQ(QueryValue(reports[0], "client"), "2,640,355");
   EXPECT_EQ(QueryValue(reports[1], "client"), "3,640,355");
   EXPECT_EQ(QueryValue(reports[0], "types"), "string,string,string");
+  EXPECT_EQ(QueryValue(reports[1], "types"), "string,string,string");
   // Nothing of the right button reached the page's own handlers.
   EXPECT_TRUE(RequestsSince(before, "/report?page=play.html&event=").empty());
   EXPECT_TRUE(session_->Geometry(window_).viewable);

@@ -89,6 +89,9 @@ void SampleRunTest::BuildPackage(
   config = ReplaceAll(config, kSampleSite, "127.0.0.1:" + std::to_string(site_.Port()));
   for (const auto& [key, value] : globalKeys) config = SetGlobalKey(config, key, value);
   ASSERT_TRUE(WriteFileAtomically(items + "/config/cg.txt", config, 0644, &why)) << why;
+  for (const auto& [name, bytes] : extraItems_) {
+    ASSERT_TRUE(WriteFileAtomically(items + "/" + name, bytes, 0644, &why)) << why;
+  }
   std::filesystem::create_directories(dir_.File("app"));
   packagePath_ = dir_.File("app/") + kPackageName;
   ProcessResult built = RunProcess(

@@ -33,7 +33,8 @@ class SampleRunTest : public testing::Test {
 
   // The sample package rebuilt with launcher-pack from the demo package's
   // items, its site addresses moved to the test server, `globalKeys` set in
-  // [global]; in a folder of its own, where its config.ini goes too.
+  // [global] and `extraItems_` added; in a folder of its own, where its
+  // config.ini goes too.
   void BuildPackage(const std::vector<std::pair<std::string, std::string>>& globalKeys = {});
   // A state file beside the package that says the first run is over.
   void MarkFirstRunDone();
@@ -60,6 +61,8 @@ class SampleRunTest : public testing::Test {
   void AnswerConfirmation(const std::vector<std::string>& keys);
 
   TempDir dir_;
+  // Items added to the package ("config/offline.html", say) with their bytes.
+  std::vector<std::pair<std::string, std::string>> extraItems_;
   HttpTestServer site_;
   std::string packagePath_;
   std::string home_ = dir_.File("home");

@@ -47,12 +47,13 @@ TEST(IniDocument, ReadsTheDialect) {
       {"broken header keeps earlier", "[g]\na=1\n[broken\nb=2\n", "g", "a", "1"},
       {"valid header after broken", "[g]\n[broken\nb=2\n[h]\nc=3\n", "h", "c", "3"},
       {"broken header spans no lines", "[\ng]\nk=v\n", "g", "k", nullptr},
-      // A byte-order mark is not recognised: the first line is no header.
-      {"BOM hides first header", "\xEF\xBB\xBF[global]\nlinkCount=1\n", "global", "linkCount",
-       nullptr},
-      {"BOM entries fall into empty section", "\xEF\xBB\xBF[global]\nlinkCount=1\n", "",
-       "linkCount", "1"},
-      {"BOM stays part of a first key", "\xEF\xBB\xBFk=v\n", "", "\xEF\xBB\xBFk", "v"},
+      // A UTF-8 byte-order mark at the start is skipped; elsewhere it is bytes.
+      {"BOM before first header", "\xEF\xBB\xBF[global]\nlinkCount=1\n", "global", "linkCount",
+       "1"},
+      {"BOM puts nothing in empty section", "\xEF\xBB\xBF[global]\nlinkCount=1\n", "",
+       "linkCount", nullptr},
+      {"BOM before a first key", "\xEF\xBB\xBFk=v\n", "", "k", "v"},
+      {"BOM later is part of a key", "[g]\n\xEF\xBB\xBFk=v\n", "g", "\xEF\xBB\xBFk", "v"},
   };
   for (const Lookup& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,6 +144,16 @@ TEST(IniDocument, EmptyTextHasNoSections) {
   IniDocument ini;
   EXPECT_TRUE(ini.Load(nullptr, 0));
   EXPECT_EQ(ini.GetText("global", "linkCount", "d"), "d");
+  EXPECT_TRUE(ini.Sections().empty());
+}
+
+TEST(IniDocument, ListsReachableSectionsAndKeysInTheirOrder) {
+  IniDocument ini;
+  ASSERT_TRUE(ini.Load("top=1\n[Global]\nwidht=2\nA=3\n[link1]\nx=4\n[broken\nb=5\nc=6\n"
+                       "[GLOBAL]\nz=7\n"));
+  EXPECT_EQ(ini.Sections(), (std::vector<std::string>{"", "Global", "link1"}));
+  EXPECT_EQ(ini.Keys("global"), (std::vector<std::string>{"widht", "A", "z"}));
+  EXPECT_EQ(ini.UnreachableEntries(), 2u);
 }
 
 }  // namespace

@@ -79,6 +79,28 @@ TEST(LauncherConfig, CountsDecideTheLists) {
   EXPECT_EQ(c.edgeImages[0], 9);
 }
 
+TEST(LauncherConfig, PageTimeoutIsInSecondsAndBelowOneGivesTheDefault) {
+  const struct {
+    const char* line;
+    int32_t seconds;
+  } cases[] = {
+      {"", 15},
+      {"pageTimeout=3\n", 3},
+      {"pageTimeout=120\n", 120},
+      {"pageTimeout=1\n", 1},
+      {"pageTimeout=0\n", 15},
+      {"pageTimeout=-5\n", 15},
+      {"pageTimeout=\n", 15},
+      {"pageTimeout=soon\n", 15},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    LauncherConfig config;
+    ASSERT_TRUE(Build(std::string("[global]\nlinkCount=1\n") + c.line, &config));
+    EXPECT_EQ(config.pageTimeout, c.seconds);
+  }
+}
+
 TEST(LauncherConfig, KeepsLongTextsWholeAndLimitsHugeCounts) {
   LauncherConfig c;
   std::string longTitle(300, 'x');

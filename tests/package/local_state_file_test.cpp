@@ -82,7 +82,7 @@ TEST(LocalStateFile, AWriteKeepsWhatReadsSee) {
   } cases[] = {
       {"broken header hides a later entry",
        "[config]\r\nfirst_run=0\r\n[broken\r\nfirst_run=1\r\n"},
-      {"byte-order mark hides the header", "\xEF\xBB\xBF[config]\r\nfirst_run=0\r\n"},
+      {"byte-order mark before the header", "\xEF\xBB\xBF[config]\r\nfirst_run=0\r\n"},
       {"text ends at a zero byte", std::string("[config]\r\nfirst_run=0\r\n\0first_run=1\r\n", 37)},
       {"LF lines, blanks, comments", "; mine\n [ config ] x\n first_run = 0 \n#first_run=1\n"},
   };

@@ -4,11 +4,11 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
@@ -54,12 +54,16 @@ std::string ContentTypeOf(const std::string& path) {
   return "application/octet-stream";
 }
 
-// Sends `size` bytes of the file `in` from `offset`.
+// Sends `size` bytes of the file `in` from `offset`. Read and sent piece by
+// piece, as sendfile would raise SIGPIPE when the client has left.
 bool SendFileRange(int fd, int in, off_t offset, size_t size) {
+  char buffer[65536];
   while (size > 0) {
-    ssize_t n = sendfile(fd, in, &offset, size);
+    ssize_t n = pread(in, buffer, std::min(size, sizeof buffer), offset);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
+    if (!SendAll(fd, buffer, static_cast<size_t>(n))) return false;
+    offset += n;
     size -= static_cast<size_t>(n);
   }
   return true;
@@ -76,22 +80,34 @@ bool SendRepeated(int fd, const std::string& body, uint64_t size) {
   return true;
 }
 
-}  // namespace
-
-HttpTestServer::HttpTestServer() {
-  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listenFd_ < 0) throw std::runtime_error("cannot create a socket");
+// A socket listening on 127.0.0.1 at `port` (0: any free one), or -1. The
+// port can be taken again at once after the socket is closed, while
+// connections it accepted are still winding down.
+int Listen(int port, int* boundPort) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
   socklen_t length = sizeof address;
-  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listenFd_, 64) != 0 ||
-      getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    close(listenFd_);
-    throw std::runtime_error("cannot listen on 127.0.0.1");
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(fd, 64) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(fd);
+    return -1;
   }
-  port_ = ntohs(address.sin_port);
+  *boundPort = ntohs(address.sin_port);
+  return fd;
+}
+
+}  // namespace
+
+HttpTestServer::HttpTestServer() {
+  listenFd_ = Listen(0, &port_);
+  if (listenFd_ < 0) throw std::runtime_error("cannot listen on 127.0.0.1");
   acceptThread_ = std::thread([this] { AcceptLoop(); });
 }
 
@@ -101,8 +117,9 @@ HttpTestServer::~HttpTestServer() {
     stopping_ = true;
   }
   released_.notify_all();
+  refusingApplied_.notify_all();
   acceptThread_.join();
-  close(listenFd_);
+  if (listenFd_ >= 0) close(listenFd_);
   std::vector<std::thread> connections;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -157,6 +174,30 @@ void HttpTestServer::Release(const std::string& path) {
   released_.notify_all();
 }
 
+bool HttpTestServer::SetRefusing(bool refusing) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  wantRefusing_ = refusing;
+  listenFailed_ = false;
+  refusingApplied_.wait(lock, [&] { return refusing_ == refusing || listenFailed_ || stopping_; });
+  return refusing_ == refusing;
+}
+
+void HttpTestServer::ApplyRefusing() {
+  if (wantRefusing_ == refusing_) return;
+  if (wantRefusing_) {
+    close(listenFd_);
+    listenFd_ = -1;
+    refusing_ = true;
+  } else {
+    int port = 0;
+    listenFd_ = Listen(port_, &port);
+    refusing_ = listenFd_ < 0;
+    listenFailed_ = listenFd_ < 0;
+    if (listenFailed_) wantRefusing_ = true;
+  }
+  refusingApplied_.notify_all();
+}
+
 void HttpTestServer::WaitWhileHeld(const std::string& path) {
   std::unique_lock<std::mutex> lock(mutex_);
   released_.wait(lock, [&] { return stopping_ || held_.count(path) == 0; });
@@ -193,9 +234,19 @@ int HttpTestServer::RequestCount(const std::string& path) const {
 
 void HttpTestServer::AcceptLoop() {
   while (!stopping_) {
-    pollfd p{listenFd_, POLLIN, 0};
+    int listening = -1;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ApplyRefusing();
+      listening = listenFd_;
+    }
+    if (listening < 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    pollfd p{listening, POLLIN, 0};
     if (poll(&p, 1, 50) <= 0) continue;
-    int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    int fd = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     std::lock_guard<std::mutex> lock(mutex_);
     connections_.emplace_back([this, fd] {

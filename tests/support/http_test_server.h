@@ -68,12 +68,21 @@ class HttpTestServer {
   void Hold(const std::string& path);
   void Release(const std::string& path);
 
+  // Refusing, the server stops listening: new connections are refused as by
+  // a server that is down, while answers under way go on. Listening again
+  // takes the same port. Returns once the change is made; false when the
+  // port could not be taken again.
+  bool SetRefusing(bool refusing);
+
   // The paths requested so far, in order.
   std::vector<std::string> Requests() const;
   int RequestCount(const std::string& path) const;
 
  private:
   void AcceptLoop();
+  // Brings the listening socket in line with `wantRefusing_`; on the accept
+  // thread, under `mutex_`.
+  void ApplyRefusing();
   void Serve(int fd);
   // Waits until the peer closes `fd` or the server stops.
   void Stall(int fd);
@@ -84,6 +93,10 @@ class HttpTestServer {
 
   int listenFd_ = -1;
   int port_ = 0;
+  bool wantRefusing_ = false;
+  bool refusing_ = false;
+  bool listenFailed_ = false;
+  std::condition_variable refusingApplied_;
   std::atomic<bool> stopping_{false};
   std::thread acceptThread_;
   mutable std::mutex mutex_;

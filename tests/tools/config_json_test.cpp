@@ -23,6 +23,7 @@ TEST(ConfigJson, ShowsTheSamplePackageAsTheLauncherReadsIt) {
   ExpectHas(json, "\"gameheader\": \"gameclient=\"");
   ExpectHas(json, "\"version\": \"1.30\"");
   ExpectHas(json, "\"versionUrl\": \"\"");
+  ExpectHas(json, "\"pageTimeout\": 15");
   ExpectHas(json, "\"edgeImages\": [2, 1, 3, 4, 5, 6, 7, 8]");
   ExpectHas(json,
             "{\"url\": \"http://127.0.0.1:18080/launcher/news.html\", \"x\": 64, \"y\": 164, "
@@ -55,6 +56,48 @@ TEST(ConfigJson, AppliesDefaultsAndEscapesTexts) {
   ExpectHas(result.out,
             "{\"url\": \"_blank\", \"x\": 0, \"y\": 0, \"width\": 0, \"height\": 0, \"type\": 0}");
   ExpectHas(result.out, "\"menus\": [],");
+}
+
+// The encodings and line ends operators' editors save: the same configuration
+// in each reads as the same model.
+TEST(ConfigJson, ReadsTheSameModelWhateverTheEncodingAndLineEnds) {
+  const std::string utf8 =
+      "; 龙域传说\n[global]\ntitle=龙域传说\ncloseMsg=确定要退出游戏吗?\nlinkCount=1\n"
+      "gameheader=gameclient=\n[link1]\ntype=4\nurl=http://127.0.0.1/news\nwidth=10\n";
+  std::string gbk;
+  ASSERT_TRUE(Utf8ToGb18030(utf8, &gbk));
+  auto crlf = [](const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"UTF-8, LF", utf8},
+      {"UTF-8 with a byte-order mark, LF", bom + utf8},
+      {"UTF-8 with a byte-order mark, CR LF", bom + crlf(utf8)},
+      {"UTF-8, CR LF", crlf(utf8)},
+      {"GBK, CR LF", crlf(gbk)},
+  };
+  std::string first;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string package = BuildTestPackage(
+        dir, {{"config/cg.txt", c.text}, {"config/main1.png", MakeTestPng(8, 8, true)}});
+    ProcessResult result = RunPack({"config", package});
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    if (first.empty()) {
+      first = result.out;
+      ExpectHas(first, "\"title\": \"龙域传说\"");
+      ExpectHas(first, "\"linkCount\": 1,");
+      ExpectHas(first, "\"width\": 10");
+    }
+    EXPECT_EQ(result.out, first);
+  }
 }
 
 TEST(ConfigJson, ReportsTheFailureTheLauncherWouldShow) {

@@ -19,7 +19,9 @@ TEST(PackVerbs, BuildAppendsTheFolderAsConfigItems) {
                                 {"sub/notes.txt", compressible}});
   const std::string out = dir.File("launcher-out");
 
-  ProcessResult result = RunPack({"build", TinyExecutablePath(), dir.File("cfg"), "-o", out});
+  // Not a whole launcher configuration: written as --force asks.
+  ProcessResult result =
+      RunPack({"build", TinyExecutablePath(), dir.File("cfg"), "-o", out, "--force"});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
 
   struct stat info {};
@@ -55,7 +57,8 @@ TEST(PackVerbs, BuildStoresLinkedFilesUnderTheirPlaceInTheFolder) {
   fs::create_symlink(dir.File("art/buttons"), dir.File("cfg/buttons"));
   const std::string out = dir.File("launcher-out");
 
-  ProcessResult result = RunPack({"build", TinyExecutablePath(), dir.File("cfg"), "-o", out});
+  ProcessResult result =
+      RunPack({"build", TinyExecutablePath(), dir.File("cfg"), "-o", out, "--force"});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   PackageReader reader;
   Failure why;
@@ -116,6 +119,36 @@ TEST(PackVerbs, BuildRefusesAFolderWithoutConfigurationText) {
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_NE(result.err.find("has no cg.txt"), std::string::npos) << result.err;
   EXPECT_FALSE(fs::exists(dir.File("out")));
+}
+
+// A launcher with a problem `check` finds is not written unless asked for.
+TEST(PackVerbs, BuildRefusesAPackageWithProblemsUnlessForced) {
+  TempDir dir;
+  auto folder = CleanConfigFolder();
+  WriteFolder(dir.File("clean"), folder);
+  folder.erase("1_d.png");
+  WriteFolder(dir.File("cfg"), folder);
+
+  ProcessResult clean =
+      RunPack({"build", TinyExecutablePath(), dir.File("clean"), "-o", dir.File("clean-out")});
+  EXPECT_EQ(clean.exitStatus, 0) << clean.out << clean.err;
+  EXPECT_EQ(Lines(clean.out).size(), 1u) << clean.out;
+  EXPECT_TRUE(fs::exists(dir.File("clean-out")));
+
+  const std::string problem = "[link1] type: button (type 1) needs config/1_d.png";
+  ProcessResult refused =
+      RunPack({"build", TinyExecutablePath(), dir.File("cfg"), "-o", dir.File("out")});
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_EQ(refused.out.rfind(problem, 0), 0u) << refused.out;
+  EXPECT_NE(refused.err.find("1 problem (above)"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(dir.File("out")));
+
+  ProcessResult forced =
+      RunPack({"build", TinyExecutablePath(), dir.File("cfg"), "-o", dir.File("out"), "--force"});
+  EXPECT_EQ(forced.exitStatus, 0) << forced.err;
+  EXPECT_EQ(forced.out.rfind(problem, 0), 0u) << forced.out;
+  EXPECT_TRUE(fs::exists(dir.File("out")));
 }
 
 TEST(PackVerbs, CommandLineMistakesAreUsageErrors) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "package/package_reader.h"
 #include "support/http_test_server.h"
 #include "support/run_process.h"
@@ -116,26 +118,32 @@ TEST(UpdateVerbs, AReleaseFolderServedAsItIsUpdatesAnInstall) {
   EXPECT_EQ(restarted, std::vector<std::string>{installed});
 }
 
-TEST(UpdateVerbs, ReleaseRefusesAPackageWithoutVersionAndWarnsAboutItsKeys) {
-  TempDir dir, served;
-  MakeKey(dir.File("k"));
-  const std::string unversioned =
-      BuildTestPackage(dir, {{"config/cg.txt", Config("")}}, "", "unversioned");
-  ProcessResult refused = RunPack({"release", "--key", dir.File("k"), unversioned, served.Path()});
-  EXPECT_EQ(refused.exitStatus, 1);
-  EXPECT_NE(refused.err.find("version"), std::string::npos) << refused.err;
-
-  // Signed with a key the release itself does not trust for later updates.
+TEST(UpdateVerbs, ReleaseRefusesPackagesItsInstallsCouldNotUpdateFrom) {
+  TempDir dir;
+  const std::string signingKey = MakeKey(dir.File("k"));
   const std::string otherKey = MakeKey(dir.File("other"));
-  const std::string package = BuildTestPackage(
-      dir,
-      {{"config/cg.txt", Config("version=3\r\nversionUrl=/v\r\nexeUrl=/e\r\nupdateKey=" +
-                                otherKey + "\r\n")}},
-      "", "package");
-  ProcessResult warned = RunPack({"release", "--key", dir.File("k"), package, served.Path()});
-  EXPECT_EQ(warned.exitStatus, 0) << warned.err;
-  EXPECT_NE(warned.err.find("does not list the signing key"), std::string::npos) << warned.err;
-  EXPECT_EQ(ReadAll(served.File("v")), "3\n");
+  const struct {
+    const char* name;
+    std::string lines;
+    const char* why;
+  } cases[] = {
+      {"no version", "updateKey=" + signingKey + "\r\n", "version is empty"},
+      // Its installs would refuse every later release signed with the key.
+      {"signed with a key it does not list",
+       "version=3\r\nversionUrl=/v\r\nexeUrl=/e\r\nupdateKey=" + otherKey + "\r\n",
+       "does not list"},
+      {"no updateKey", "version=3\r\nversionUrl=/v\r\nexeUrl=/e\r\n", "updateKey is empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir served;
+    const std::string package =
+        BuildTestPackage(dir, {{"config/cg.txt", Config(c.lines)}}, "", "package");
+    ProcessResult refused = RunPack({"release", "--key", dir.File("k"), package, served.Path()});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_NE(refused.err.find(c.why), std::string::npos) << refused.err;
+    EXPECT_TRUE(std::filesystem::is_empty(served.Path()));
+  }
 }
 
 TEST(UpdateVerbs, CheckReportsAnUpdateWithoutAUsableKey) {

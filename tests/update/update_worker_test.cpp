@@ -311,6 +311,23 @@ TEST_F(UpdateWorkerTest, ANewExecutableThatCannotStartIsRolledBack) {
   EXPECT_EQ(FolderEntries(installDir_.Path()), std::vector<std::string>{"launcher"});
 }
 
+TEST_F(UpdateWorkerTest, AFailureSaysWhatToDoInTheLineWithItsNumber) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunWorker(), kUpdateVersionDownloadFailed);
+  const std::string line = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(line.rfind("launcher: update (10009): cannot fetch the version file", 0), 0u) << line;
+  EXPECT_NE(line.find(UpdateOutcomeAdvice(kUpdateVersionDownloadFailed)), std::string::npos)
+      << line;
+
+  for (int outcome : {kUpdateVersionDownloadFailed, kUpdateVersionFileUnreadable,
+                      kUpdateExecutableDownloadFailed, kUpdateReplaceFailed, kUpdateNoKey,
+                      kUpdateSignatureDownloadFailed, kUpdateNotExecutable,
+                      kUpdateSignatureRejected, kUpdatePackageUnreadable, kUpdateNotNewer,
+                      kUpdateForAnotherProduct}) {
+    EXPECT_FALSE(UpdateOutcomeAdvice(outcome).empty()) << outcome;
+  }
+}
+
 TEST_F(UpdateWorkerTest, TheThreadDeliversItsOutcome) {
   Offer("1.0", "", "");
   std::mutex mutex;
