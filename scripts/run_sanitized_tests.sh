@@ -19,9 +19,14 @@ ninja -C "$build" -j2
 # no longer see that block. The fast unwinder stops inside libcrypto (built
 # without frame pointers), so the exemption names the library: nothing of ours
 # allocates through it.
+#
+# fontconfig keeps its configuration and font caches for the life of the
+# process and never frees them; launcher-pack's template and preview text
+# goes through it (pango), so its caches are exempt by library as well.
 suppressions=$build/lsan.supp
 cat >"$suppressions" <<'SUPP'
 leak:libcrypto.so
+leak:libfontconfig.so
 SUPP
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$suppressions:print_suppressions=0}
 
