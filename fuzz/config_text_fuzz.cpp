@@ -40,8 +40,10 @@ using Reference = std::map<std::string, std::map<std::string, std::string>>;
 
 Reference ReadDialect(const uint8_t* data, size_t size) {
   Reference doc;
-  const std::string_view text(reinterpret_cast<const char*>(data),
-                              strnlen(reinterpret_cast<const char*>(data), size));
+  std::string_view text(reinterpret_cast<const char*>(data),
+                        strnlen(reinterpret_cast<const char*>(data), size));
+  // A UTF-8 byte-order mark at the very start is no part of the first line.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::optional<std::string> section = std::string();
   size_t pos = 0;
   while (pos <= text.size()) {
