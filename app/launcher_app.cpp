@@ -1,6 +1,8 @@
 #include "launcher_app.h"
 
 #include <cstdio>
+#include <future>
+#include <system_error>
 
 #include "app/desktop_entry.h"
 #include "game/script_call.h"
@@ -10,6 +12,19 @@
 #include "package/self_path.h"
 #include "skin/app_icon.h"
 #include "update/update_files.h"
+
+namespace {
+
+constexpr char kArtworkItem[] = "config/main1.png";
+
+// What decoding the artwork came to, as `PackageReader::LoadImageItem` says it.
+struct ArtworkOutcome {
+  bool ok = false;
+  Image image;
+  Failure failure;
+};
+
+}  // namespace
 
 LauncherApp::LauncherApp(int argc, char** argv, std::string executablePath)
     : argc_(argc), argv_(argv), executablePath_(std::move(executablePath)) {}
@@ -34,6 +49,27 @@ void LauncherApp::ReportStartupFailure(const Failure& failure) {
 }
 
 bool LauncherApp::InitInstance() {
+  // The artwork is the slowest step before a window and needs nothing of the
+  // desktop: it decodes on a worker while the desktop starts. Failures are
+  // still reported in start-up order, once the desktop can show them.
+  Failure openFailure;
+  const bool opened = package_.Open(executablePath_, &openFailure);
+  std::future<ArtworkOutcome> artwork;
+  if (opened) {
+    auto decode = [bytes = package_.ReadItem(kArtworkItem)]() -> ArtworkOutcome {
+      ArtworkOutcome outcome;
+      outcome.ok =
+          PackageReader::DecodeImageItem(kArtworkItem, bytes, &outcome.image, &outcome.failure);
+      return outcome;
+    };
+    try {
+      artwork = std::async(std::launch::async, decode);
+    } catch (const std::system_error&) {
+      // No thread to be had: it decodes when it is needed.
+      artwork = std::async(std::launch::deferred, decode);
+    }
+  }
+
   // Desktop services first: the failure messages below need them. Without a
   // display the program still reads its package, so that a broken package is
   // reported on stderr.
@@ -44,10 +80,18 @@ bool LauncherApp::InitInstance() {
   // The update works in the executable's own folder; its leftover is there.
   RemoveUpdateLeftovers(FolderOf(executablePath_));
 
-  Failure failure;
-  if (!package_.Open(executablePath_, &failure) ||
-      !package_.LoadConfigText("config/cg.txt", &failure) || !package_.BuildConfig(&failure) ||
-      !package_.LoadImageItem("config/main1.png", &launcherImage_, &failure)) {
+  Failure failure = openFailure;
+  bool ready = opened && package_.LoadConfigText("config/cg.txt", &failure) &&
+               package_.BuildConfig(&failure);
+  if (artwork.valid()) {
+    ArtworkOutcome decoded = artwork.get();
+    if (ready && !decoded.ok) failure = decoded.failure;
+    ready = ready && decoded.ok;
+    launcherImage_ = std::move(decoded.image);
+    // A decoding problem is only detail beside the empty image.
+    if (ready && launcherImage_.IsEmpty()) failure = decoded.failure;
+  }
+  if (!ready) {
     ReportStartupFailure(failure);
     return false;
   }
@@ -74,6 +118,9 @@ void LauncherApp::RunWindows() {
   iconPng_ = ChooseAppIcon(package_.ReadItem("config/icon.png"));
   if (config.firstUrl.size() > 2) {
     // The configured start page: no launcher, and the switches do nothing.
+    // The artwork was decoded to prove the package whole; no window shows
+    // it, so its pixels need not stay for the game's whole run.
+    launcherImage_ = Image{};
     RunGameWindow(config.firstUrl);
     return;
   }

@@ -104,7 +104,14 @@ WebKitCookieManager* BrowserSession::CookieManager() const {
   return webkit_web_context_get_cookie_manager(context_.get());
 }
 
-GtkWidget* BrowserSession::NewWebView(WebKitUserContentManager* contentManager) const {
+GtkWidget* BrowserSession::NewWebView(WebKitUserContentManager* contentManager,
+                                      WebKitWebView* related) const {
+  // A related view takes its context from the view it is related to.
+  if (related) {
+    return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                   "user-content-manager", contentManager, "website-policies",
+                                   policies_.get(), nullptr));
+  }
   return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                  "user-content-manager", contentManager, "website-policies",
                                  policies_.get(), nullptr));

@@ -26,8 +26,10 @@ class BrowserSession {
 
   // A new web view of this session, autoplay allowed (game pages expect
   // sound), using `contentManager` for user scripts and style sheets. The
-  // returned reference is floating, as from any widget constructor.
-  GtkWidget* NewWebView(WebKitUserContentManager* contentManager) const;
+  // returned reference is floating, as from any widget constructor. With
+  // `related`, the new view's pages run in that view's web process.
+  GtkWidget* NewWebView(WebKitUserContentManager* contentManager,
+                        WebKitWebView* related = nullptr) const;
 
   const LauncherFolders& Folders() const { return folders_; }
   // Empty when the data folder could not be made: nothing is saved then.

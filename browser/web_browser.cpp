@@ -56,11 +56,13 @@ CWebBrowser::~CWebBrowser() {
 }
 
 bool CWebBrowser::Create(const std::string& windowName, bool visible, const BrowserRect& rect,
-                         GtkWidget* parent, int controlId) {
+                         GtkWidget* parent, int controlId, const CWebBrowser* sharesProcessWith) {
   if (view_ || !parent || !GTK_IS_CONTAINER(parent)) return false;
   BrowserSession& session = BrowserSession::Get();
   contentManager_ = GObjectPtr<WebKitUserContentManager>::Take(webkit_user_content_manager_new());
-  view_ = GObjectPtr<WebKitWebView>::Take(WEBKIT_WEB_VIEW(session.NewWebView(contentManager_.get())));
+  WebKitWebView* related = sharesProcessWith ? sharesProcessWith->View() : nullptr;
+  view_ = GObjectPtr<WebKitWebView>::Take(
+      WEBKIT_WEB_VIEW(session.NewWebView(contentManager_.get(), related)));
   if (!view_) {
     contentManager_.reset();
     return false;

@@ -113,9 +113,12 @@ class CWebBrowser {
   // GtkFixed or GtkLayout, added with that size to any other container.
   // A host created not visible stays hidden until `Show`, even when its
   // parent is shown with everything in it. False, with no view left, when
-  // `parent` is not a container or the host already has a view.
+  // `parent` is not a container or the host already has a view. With
+  // `sharesProcessWith` (a host that has a view) the page runs in that
+  // host's web process instead of a process of its own.
   virtual bool Create(const std::string& windowName, bool visible, const BrowserRect& rect,
-                      GtkWidget* parent, int controlId);
+                      GtkWidget* parent, int controlId,
+                      const CWebBrowser* sharesProcessWith = nullptr);
 
   // Loads `address` in the page. Waits for cookies still being handed to
   // WebKit by `ImportSavedCookies`, so that the first request carries them.

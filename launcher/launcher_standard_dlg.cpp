@@ -56,13 +56,25 @@ bool CLauncherStandardDlg::OnInitDialog() {
   const std::vector<PanelControl> controls =
       PlanPanelControls(config, [&state] { return state.CheckFirstRun(); });
   for (const PanelControl& control : controls) {
+    // Page areas come after the first frame: a web view and its processes
+    // would keep the artwork off the screen meanwhile.
+    if (control.kind == LinkKind::kPageArea) {
+      pendingPageAreas_.push_back(control);
+      continue;
+    }
     // A missing picture or a control that cannot be made stops here; what
     // was made so far stays and the launcher keeps running.
-    const bool made = control.kind == LinkKind::kPageArea ? CreatePageArea(control)
-                                                          : CreateLinkButton(control);
-    if (!made) break;
+    if (!CreateLinkButton(control)) break;
   }
   return true;
+}
+
+void CLauncherStandardDlg::OnFirstFrameShown() {
+  std::vector<PanelControl> pending;
+  pending.swap(pendingPageAreas_);
+  for (const PanelControl& control : pending) {
+    if (!CreatePageArea(control)) break;
+  }
 }
 
 void CLauncherStandardDlg::StartUpdateCheck() {
@@ -109,7 +121,12 @@ bool CLauncherStandardDlg::CreatePageArea(const PanelControl& control) {
   auto area = std::make_unique<CWebBrowserEx>();
   const BrowserRect rect{control.x, control.y, control.x + control.width,
                          control.y + control.height};
-  if (!area->Create("", false, rect, GTK_WIDGET(GetLayer()), control.controlId)) return false;
+  // All page areas share the first one's web process: one process for the
+  // launcher's pages instead of one each.
+  const CWebBrowser* first = pageAreas_.empty() ? nullptr : pageAreas_.front().get();
+  if (!area->Create("", false, rect, GTK_WIDGET(GetLayer()), control.controlId, first)) {
+    return false;
+  }
   CWebBrowserEx* made = area.get();
   pageAreas_.push_back(std::move(area));
   if (control.pageIndex == 0) made->Advise(this);

@@ -41,6 +41,8 @@ class CLauncherStandardDlg : public CStandardDialog, private IWebBrowserEvents {
   void OnCommand(int id);
   // What the pages stored last is kept when the launcher closes.
   void OnDestroy() override;
+  // Makes the page areas.
+  void OnFirstFrameShown() override;
 
   const std::vector<std::unique_ptr<CxSkinButton>>& LinkButtons() const { return linkButtons_; }
   const std::vector<std::unique_ptr<CWebBrowserEx>>& PageAreas() const { return pageAreas_; }
@@ -77,6 +79,8 @@ class CLauncherStandardDlg : public CStandardDialog, private IWebBrowserEvents {
   LauncherPanelContext context_;
   bool startHidden_ = false;
   bool handedOver_ = false;
+  // Page areas planned at start-up, made once the artwork is on the screen.
+  std::vector<PanelControl> pendingPageAreas_;
   int documentCompleteCount_ = 0;
   std::string offlinePage_;  // the operator's, or empty for the built-in one
   std::vector<std::unique_ptr<CxSkinButton>> linkButtons_;

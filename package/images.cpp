@@ -66,8 +66,11 @@ class PngReader {
   // Decodes into rows of `stride` bytes at `pixels`: 8-bit samples B, G, R,
   // then, when `channels` is 4, the picture's alpha (255 where it has none).
   // Palettes, grey and transparent colours become these samples; 16-bit
-  // samples are scaled to 8 bits. Nothing else changes a value.
-  bool ReadPixels(int channels, uint8_t* pixels, size_t stride, std::string* why) {
+  // samples are scaled to 8 bits. Nothing else changes a value. `finishRow`,
+  // when given, sees each row once it is final: straight after decoding it,
+  // while it is still in the cache, unless the picture is interlaced.
+  bool ReadPixels(int channels, uint8_t* pixels, size_t stride, std::string* why,
+                  void (*finishRow)(uint8_t* row, size_t width) = nullptr) {
     if (channels == 3 && hasAlpha_) return Failed(why, "transparency needs 4 channels");
     std::vector<png_bytep> rows(height_);
     for (png_uint_32 y = 0; y < height_; ++y) rows[y] = pixels + y * stride;
@@ -77,13 +80,23 @@ class PngReader {
     png_set_gray_to_rgb(png_);
     png_set_bgr(png_);
     if (channels == 4 && !hasAlpha_) png_set_filler(png_, 0xff, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png_);
+    const int passes = png_set_interlace_handling(png_);
     png_read_update_info(png_, info_);
     if (png_get_rowbytes(png_, info_) != size_t{width_} * channels) {
       return Failed(why, "unexpected sample layout");
     }
     // Chunks after the image data are of no use here and are not read.
+    if (passes == 1 && finishRow) {
+      for (png_uint_32 y = 0; y < height_; ++y) {
+        png_read_row(png_, rows[y], nullptr);
+        finishRow(rows[y], width_);
+      }
+      return true;
+    }
     png_read_image(png_, rows.data());
+    if (finishRow) {
+      for (png_uint_32 y = 0; y < height_; ++y) finishRow(rows[y], width_);
+    }
     return true;
   }
 
@@ -121,6 +134,11 @@ class PngReader {
 
 }  // namespace
 
+bool IsPngData(std::string_view bytes) {
+  static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+  return bytes.substr(0, sizeof kSignature - 1) == std::string_view(kSignature, sizeof kSignature - 1);
+}
+
 bool DecodePngBitmap(std::span<const uint8_t> png, Bitmap* bitmap, std::string* why) {
   PngReader reader(png);
   if (!reader.Start(why)) return false;
@@ -142,9 +160,32 @@ bool DecodePngBitmap(std::span<const uint8_t> png, Bitmap* bitmap, std::string* 
   return true;
 }
 
+namespace {
+
+// Turns a decoded row of B, G, R, A bytes into premultiplied 0xAARRGGBB words
+// in place.
+void PremultiplyRow(uint8_t* row, size_t width) {
+  for (size_t x = 0; x < width; ++x) {
+    uint8_t* p = row + x * 4;
+    const uint32_t a = p[3];
+    const uint32_t b = p[0], g = p[1], r = p[2];
+    uint32_t word;
+    if (a == 255) {
+      word = 0xFF000000u | (r << 16) | (g << 8) | b;
+    } else {
+      auto premultiply = [a](uint32_t c) { return (c * a + 127) / 255; };
+      word = (a << 24) | (premultiply(r) << 16) | (premultiply(g) << 8) | premultiply(b);
+    }
+    std::memcpy(p, &word, sizeof word);
+  }
+}
+
+}  // namespace
+
 bool DecodePngImage(std::span<const uint8_t> png, Image* image, std::string* why) {
-  // Decoded straight into the image's own words, then premultiplied in place:
-  // the artwork is large, and every extra full-size buffer costs time.
+  // Decoded straight into the image's own words, each row premultiplied
+  // while it is in the cache: the artwork is large, and every extra pass over
+  // it, or full-size buffer, costs time.
   PngReader reader(png);
   if (!reader.Start(why)) return false;
   Image result;
@@ -152,18 +193,8 @@ bool DecodePngImage(std::span<const uint8_t> png, Image* image, std::string* why
   result.height = reader.Height();
   result.pixels.resize(static_cast<size_t>(result.width) * result.height);
   if (!reader.ReadPixels(4, reinterpret_cast<uint8_t*>(result.pixels.data()),
-                         static_cast<size_t>(result.width) * 4, why)) {
+                         static_cast<size_t>(result.width) * 4, why, PremultiplyRow)) {
     return false;
-  }
-  for (uint32_t& word : result.pixels) {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(&word);
-    const uint32_t a = p[3];
-    if (a == 255) {
-      word = 0xFF000000u | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-      continue;
-    }
-    auto premultiply = [a](uint32_t c) { return (c * a + 127) / 255; };
-    word = (a << 24) | (premultiply(p[2]) << 16) | (premultiply(p[1]) << 8) | premultiply(p[0]);
   }
   *image = std::move(result);
   return true;

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 // The bitmap form of a package picture, for plain pixel copies (button faces,
@@ -29,10 +32,33 @@ struct Bitmap {
 // artwork): premultiplied ARGB in native 32-bit words, rows top-down with no
 // padding, ready to wrap in a cairo ARGB32 surface. A picture that did not
 // decode is empty.
+// Allocates like std::allocator but leaves elements made without a value
+// uninitialised: a decoder writes every pixel of a picture of megabytes, and
+// zero-filling it first would cost as much again in memory traffic.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+
 struct Image {
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> pixels;
+  // `resize` leaves new pixels undefined; `assign` sets them.
+  std::vector<uint32_t, UninitialisedAllocator<uint32_t>> pixels;
 
   bool IsEmpty() const { return pixels.empty(); }
 };
@@ -42,6 +68,8 @@ struct Image {
 // (gAMA, cHRM, iCCP, sRGB) are ignored, palettes and grey are spelled out,
 // and 16-bit samples are scaled to 8 bits.
 bool DecodePngBitmap(std::span<const uint8_t> png, Bitmap* bitmap, std::string* why);
+// Whether `bytes` start with the PNG signature.
+bool IsPngData(std::string_view bytes);
 bool DecodePngImage(std::span<const uint8_t> png, Image* image, std::string* why);
 
 // Encodes width x height pixels stored B, G, R and, when `alpha`, A (straight),

@@ -121,7 +121,12 @@ bool PackageReader::LoadBitmapItem(const std::string& name, Bitmap* bitmap, Fail
 }
 
 bool PackageReader::LoadImageItem(const std::string& name, Image* image, Failure* why) {
-  auto bytes = ReadItem(name);
+  return DecodeImageItem(name, ReadItem(name), image, why);
+}
+
+bool PackageReader::DecodeImageItem(const std::string& name,
+                                    const std::optional<std::vector<uint8_t>>& bytes,
+                                    Image* image, Failure* why) {
   if (!bytes) return Fail(why, messages::kReadImageFailed, "the package has no item " + name);
   std::string reason;
   if (!DecodePngImage(*bytes, image, &reason)) {

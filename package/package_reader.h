@@ -89,6 +89,11 @@ class PackageReader {
   // empty image, and the caller decides.
   bool LoadBitmapItem(const std::string& name, Bitmap* bitmap, Failure* why);
   bool LoadImageItem(const std::string& name, Image* image, Failure* why);
+  // The decoding half of `LoadImageItem`, for `bytes` read earlier with
+  // `ReadItem(name)`; it touches no package, so it may run on any thread.
+  static bool DecodeImageItem(const std::string& name,
+                              const std::optional<std::vector<uint8_t>>& bytes, Image* image,
+                              Failure* why);
 
  private:
   IniDocument ini_;

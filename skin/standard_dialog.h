@@ -34,6 +34,10 @@ class CStandardDialog {
   virtual void OnCancel();
   // The pair is about to be destroyed; the controls still exist.
   virtual void OnDestroy() {}
+  // Called once, when the window's first frame has reached the screen (at
+  // once when the window starts hidden): controls that are slow to make
+  // come here, so that the player sees the artwork without waiting for them.
+  virtual void OnFirstFrameShown() {}
 
  protected:
   virtual bool OnInitDialog() { return true; }

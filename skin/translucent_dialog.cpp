@@ -8,6 +8,10 @@
 
 namespace {
 
+// How long the companion waits for a first frame that does not come (a
+// window the desktop keeps from drawing).
+constexpr guint kFirstFrameWaitMs = 1000;
+
 cairo_region_t* RegionOf(const std::vector<RegionRect>& rects) {
   std::vector<cairo_rectangle_int_t> cairoRects;
   cairoRects.reserve(rects.size());
@@ -105,6 +109,7 @@ GtkWidget* CTranslucentDialog::CreateWindow() {
 }
 
 void CTranslucentDialog::ReleaseWindow() {
+  StopFirstFrameWatch();
   if (standardDialog) standardDialog->OnDestroy();
   g_signal_handlers_disconnect_by_data(controlHost_.get(), this);
   if (compositedHandler_) {
@@ -122,7 +127,59 @@ void CTranslucentDialog::ReleaseWindow() {
 bool CTranslucentDialog::OnInitDialog() {
   OnTranslucentInit();
   RenderLayeredWindow();
+  // A shown window's first frame comes with its first draw. A window that
+  // starts hidden has none to wait for, which the first idle turn tells
+  // (the modal run shows the window, or not, before it runs). A window the
+  // desktop never lets draw must not keep its companion waiting either.
+  firstFrameShown_ = false;
+  drawn_ = false;
+  firstDrawHandler_ = g_signal_connect_after(window_, "draw", G_CALLBACK(OnFirstDraw), this);
+  firstFrameIdle_ = g_idle_add(OnFirstFrameIdle, this);
+  firstFrameTimer_ = g_timeout_add(kFirstFrameWaitMs, OnFirstFrameTimeout, this);
   return true;
+}
+
+gboolean CTranslucentDialog::OnFirstDraw(GtkWidget*, cairo_t*, gpointer self) {
+  auto* dialog = static_cast<CTranslucentDialog*>(self);
+  dialog->drawn_ = true;
+  // The frame is complete only when the whole paint has run: the companion
+  // hears of it from the next idle turn.
+  if (!dialog->firstFrameIdle_) dialog->firstFrameIdle_ = g_idle_add(OnFirstFrameIdle, self);
+  return FALSE;
+}
+
+gboolean CTranslucentDialog::OnFirstFrameIdle(gpointer self) {
+  auto* dialog = static_cast<CTranslucentDialog*>(self);
+  dialog->firstFrameIdle_ = 0;
+  // Shown but not drawn yet: the draw comes back here.
+  if (!dialog->drawn_ && gtk_widget_get_visible(dialog->window_)) return G_SOURCE_REMOVE;
+  dialog->FirstFrameShown();
+  return G_SOURCE_REMOVE;
+}
+
+gboolean CTranslucentDialog::OnFirstFrameTimeout(gpointer self) {
+  auto* dialog = static_cast<CTranslucentDialog*>(self);
+  dialog->firstFrameTimer_ = 0;
+  dialog->FirstFrameShown();
+  return G_SOURCE_REMOVE;
+}
+
+void CTranslucentDialog::FirstFrameShown() {
+  if (firstFrameShown_ || !window_) return;
+  firstFrameShown_ = true;
+  StopFirstFrameWatch();
+  // The frame goes to the display before anything slow starts.
+  gdk_display_flush(gtk_widget_get_display(window_));
+  if (standardDialog) standardDialog->OnFirstFrameShown();
+}
+
+void CTranslucentDialog::StopFirstFrameWatch() {
+  if (firstFrameIdle_) g_source_remove(firstFrameIdle_);
+  firstFrameIdle_ = 0;
+  if (firstFrameTimer_) g_source_remove(firstFrameTimer_);
+  firstFrameTimer_ = 0;
+  if (firstDrawHandler_ && window_) g_signal_handler_disconnect(window_, firstDrawHandler_);
+  firstDrawHandler_ = 0;
 }
 
 void CTranslucentDialog::RenderLayeredWindow() {

@@ -54,7 +54,8 @@ class CTranslucentDialog : public CModalWindow, public IRenderListener {
   virtual std::unique_ptr<CStandardDialog> CreateStandardDialog() = 0;
   // The derived class's own initialisation, before the first render.
   virtual void OnTranslucentInit() = 0;
-  // Runs `OnTranslucentInit` and renders.
+  // Runs `OnTranslucentInit` and renders; the companion hears of the first
+  // frame on the screen.
   bool OnInitDialog() override;
 
   Image backgroundImage;
@@ -68,6 +69,12 @@ class CTranslucentDialog : public CModalWindow, public IRenderListener {
   void UpdateShape();
 
   static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
+  static gboolean OnFirstDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
+  static gboolean OnFirstFrameIdle(gpointer self);
+  static gboolean OnFirstFrameTimeout(gpointer self);
+  // Tells the companion once that the first frame is on the screen.
+  void FirstFrameShown();
+  void StopFirstFrameWatch();
   static gboolean OnButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer self);
   static void OnHostAllocated(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
   static void OnCompositedChanged(GdkScreen* screen, gpointer self);
@@ -78,4 +85,9 @@ class CTranslucentDialog : public CModalWindow, public IRenderListener {
   cairo_region_t* artworkRegion_ = nullptr;
   ScreenPoint position_;
   gulong compositedHandler_ = 0;
+  gulong firstDrawHandler_ = 0;
+  guint firstFrameIdle_ = 0;
+  guint firstFrameTimer_ = 0;
+  bool drawn_ = false;
+  bool firstFrameShown_ = false;
 };

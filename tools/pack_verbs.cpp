@@ -14,6 +14,7 @@
 
 #include "package/files.h"
 #include "package/image_end.h"
+#include "package/images.h"
 #include "package/package_reader.h"
 #include "package/package_writer.h"
 #include "package_check.h"
@@ -161,6 +162,9 @@ int RunBuild(int argc, char** argv) {
     if (!ReadRegularFile((folder / name).string(), kMaxToolInputBytes, &item.data, &why)) {
       return Failed(verb, why);
     }
+    // A PNG is compressed already: deflating it again gains about nothing,
+    // and stored, the launcher reads it without inflating it first.
+    item.deflate = !IsPngData(item.data);
     items.push_back(std::move(item));
   }
   std::string zip;
@@ -304,7 +308,7 @@ extern const Verb kBuildVerb = {
     "\n"
     "Writes OUT: a copy of the launcher executable EXE followed by a ZIP archive of\n"
     "every file under CONFIG_DIR, stored as \"config/<path relative to CONFIG_DIR>\"\n"
-    "(deflated). CONFIG_DIR holds cg.txt and the PNG artwork (main1.png, style.png,\n"
+    "(deflated; PNG files stored as they are). CONFIG_DIR holds cg.txt and the PNG artwork (main1.png, style.png,\n"
     "logo.png, N_n.png and N_d.png for the launcher's buttons). OUT is executable and\n"
     "appears whole or not at all.\n"
     "\n"

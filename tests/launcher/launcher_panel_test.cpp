@@ -8,6 +8,11 @@
 #include <gdk/gdkx.h>
 // clang-format on
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "launcher/launcher_standard_dlg.h"
 #include "launcher/launcher_translucent_dlg.h"
@@ -21,6 +26,37 @@
 namespace {
 
 constexpr int kPageWaitMs = 20000;
+
+// The parent of process `pid`, or 0.
+pid_t ParentOf(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("PPid:", 0) == 0) return static_cast<pid_t>(std::stol(line.substr(5)));
+  }
+  return 0;
+}
+
+// WebKit's web processes started by this process, through any number of
+// intermediate processes (the sandbox's).
+int OwnWebProcesses() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream comm(entry.path() / "comm");
+    std::string command;
+    std::getline(comm, command);
+    if (command.rfind("WebKitWebProces", 0) != 0) continue;
+    for (pid_t pid = std::stoi(name); pid > 1; pid = ParentOf(pid)) {
+      if (pid == getpid()) {
+        ++count;
+        break;
+      }
+    }
+  }
+  return count;
+}
 
 Image Artwork() {
   Image image;
@@ -125,7 +161,7 @@ TEST_F(LauncherPanelTest, GbkPageAddressesAndMarkerReachThePagesAsTheyAreMeant) 
   CLauncherTranslucentDlg frame(Artwork(), FrameContext());
   DialogResult result = RunModalScript(frame, [&] {
     ASSERT_NE(panel_, nullptr);
-    ASSERT_EQ(panel_->PageAreas().size(), 2u);
+    ASSERT_TRUE(PumpUntil([&] { return panel_->PageAreas().size() == 2; }, kPageWaitMs));
     CWebBrowserEx& news = *panel_->PageAreas()[0];
     const bool shown = PumpUntil([&] {
       for (const auto& area : panel_->PageAreas()) {
@@ -158,6 +194,47 @@ TEST_F(LauncherPanelTest, GbkPageAddressesAndMarkerReachThePagesAsTheyAreMeant) 
   });
   EXPECT_EQ(result, DialogResult::kCancel);
   EXPECT_EQ(gameAddress_, server_.Url("/start.html?" + enterEscaped + "=1"));
+}
+
+TEST_F(LauncherPanelTest, ArtworkComesFirstAndThePageAreasShareOneWebProcess) {
+  server_.SetBody("/one.html", "<!DOCTYPE html><html><body>one</body></html>");
+  server_.SetBody("/two.html", "<!DOCTYPE html><html><body>two</body></html>");
+  OpenPackage("[global]\r\nlinkCount=2\r\ntitle=Probe\r\n"
+              "[link1]\r\nurl=" + server_.Url("/one.html") +
+              "\r\ntype=4\r\nx=10\r\ny=10\r\nwidth=200\r\nheight=150\r\n"
+              "[link2]\r\nurl=" + server_.Url("/two.html") +
+              "\r\ntype=4\r\nx=220\r\ny=10\r\nwidth=190\r\nheight=150\r\n");
+
+  // How many page areas existed when the launcher's window first drew.
+  struct FirstDraw {
+    CLauncherStandardDlg** panel;
+    int pageAreas = -1;
+  } firstDraw{&panel_};
+  const guint drawSignal = g_signal_lookup("draw", GTK_TYPE_WIDGET);
+  const gulong hook = g_signal_add_emission_hook(
+      drawSignal, 0,
+      [](GSignalInvocationHint*, guint, const GValue* values, gpointer data) -> gboolean {
+        auto* seen = static_cast<FirstDraw*>(data);
+        if (!GTK_IS_WINDOW(g_value_get_object(&values[0])) || !*seen->panel) return TRUE;
+        seen->pageAreas = static_cast<int>((*seen->panel)->PageAreas().size());
+        return FALSE;  // the first draw is all that counts
+      },
+      &firstDraw, nullptr);
+
+  CLauncherTranslucentDlg frame(Artwork(), FrameContext());
+  RunModalScript(frame, [&] {
+    const bool shown = PumpUntil([&] {
+      return panel_->PageAreas().size() == 2 &&
+             gtk_widget_get_visible(panel_->PageAreas()[1]->Widget());
+    }, kPageWaitMs);
+    ASSERT_TRUE(shown) << "the page areas never showed";
+    EXPECT_EQ(firstDraw.pageAreas, 0) << "the artwork waited for the page areas";
+    EXPECT_TRUE(PumpUntil([&] {
+      return server_.RequestCount("/one.html") == 1 && server_.RequestCount("/two.html") == 1;
+    }, kPageWaitMs));
+    EXPECT_EQ(OwnWebProcesses(), 1);
+  });
+  if (firstDraw.pageAreas < 0) g_signal_remove_emission_hook(drawSignal, hook);
 }
 
 }  // namespace
