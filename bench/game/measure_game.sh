@@ -1,131 +1,336 @@
 #!/usr/bin/env bash
-# Whole-run measurement of the game window: the time from exec to the game
-# page's load event, and the proportional memory (PSS) of all the program's
-# processes once the page has loaded, for the sample package opened straight
-# into its game window (a configured start page), beside a minimal GTK
-# program showing the same page in one WebKitWebView. Both run alternately in
-# the same run, on one private X server (Xvfb 1920x1080, no window manager),
-# against the sample site served on 127.0.0.1. Medians are reported, and the
-# ratio of the launcher's figure to the peer's.
+# Whole-run measurements of the launcher's pages and of the game window, each
+# beside a peer, in one alternation (every round runs every program once, in
+# this order):
 #
-#   bench/game/measure_game.sh [RUNS]
+#   pages     the sample launcher with both its page areas (news.html and
+#             notice.html) loaded: PSS of its whole process tree
+#   news      minimal_webview, a GTK program with one WebKitWebView, showing
+#             news.html: the peer of `pages`
+#   game      the sample package opened straight into its game window (a
+#             configured firstUrl): exec -> the game page's `load` event, PSS
+#   minimal   minimal_webview showing the game page: the peer of `game`
+#   chromium  `chromium --app=` on the game page, a fresh profile each round:
+#             the second peer of `game`'s time; its PSS for information
+#   handover  the sample launcher whose news page, once loaded, reports
+#             /report?...handover and clicks its own start link; the time
+#             from that report to the game page's `load` is the hand-over,
+#             compared with `game`'s fresh exec of the same round
 #
-# GAME_BENCH_BUILD_DIR picks the build (configured in Release when it does not
-# exist yet). Each program runs in a process group of its own with a
-# temporary HOME; the first run of each is not counted (data folders, caches).
+#   bench/game/measure_game.sh [RUNS]     (default $RUNS, else 9)
+#
+# Pages come from a copy of demo/site served by site_server.py on a free
+# port, which notes when each request arrives; the copied launcher pages
+# report their `load` event to it (the game page does so itself). The
+# launcher packages are copies of the sample whose addresses point at that
+# port, with no first-run page (the first run would show welcome.html).
+# Every program runs with a private temporary HOME on one private X server
+# (Xvfb 1920x1080, no window manager; BENCH_DISPLAY names one to use instead).
+# Memory is read 1 s after the last load, over the program's whole process
+# tree (process_tree.py). One warm-up round is not counted. A program that
+# does not load within its limit is tried once more, then its round is
+# skipped, visibly. Medians, and medians of the per-round ratios, are
+# reported; the last lines are the figures as
+#   RESULT<TAB>figure<TAB>ours<TAB>peer<TAB>ratio<TAB>goal
+#
+# GAME_BENCH_BUILD_DIR (else BENCH_BUILD_DIR) picks the build, configured in
+# Release when it does not exist yet; CHROMIUM the browser (default chromium;
+# without one its figures are reported as not measured).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${GAME_BENCH_BUILD_DIR:-$root/build-game-bench}
-runs=${1:-7}
+here="$root/bench/game"
+build=${GAME_BENCH_BUILD_DIR:-${BENCH_BUILD_DIR:-$root/build-bench-all}}
+runs=${1:-${RUNS:-9}}
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
+chromium=$(command -v "${CHROMIUM:-chromium}" || true)
 
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLAUNCHER_TESTS=OFF >/dev/null
 fi
-ninja -C "$build" -j2 launcher launcher-pack demo-package minimal_webview >/dev/null
+nice -n 10 ninja -C "$build" -j2 launcher launcher-pack demo-package minimal_webview >/dev/null
+minimal="$build/bench/game/minimal_webview"
 
 work=$(mktemp -d /tmp/game-bench-XXXXXX)
 pids=()
 cleanup() {
+  # A run interrupted midway: its program is still up.
+  if [ -s "$work/running-tag" ]; then
+    "$python" "$here/process_tree.py" stop 0 "$(cat "$work/running-tag")" || true
+  fi
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+now_ms() { local t=${EPOCHREALTIME/./}; echo "${t:0:${#t}-3}"; }
 
-# The sample site, with the arrival time (ms since the epoch) of every
-# request logged: the page reports its load event to /report?...&loaded.
-cat >"$work/site.py" <<'PY'
-import http.server, sys, time
-class Handler(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args): pass
-    def do_GET(self):
-        with open(sys.argv[3], 'a') as log:
-            log.write('%d %s\n' % (int(time.time() * 1000), self.path))
-        if self.path.startswith('/report'):
-            self.send_response(204); self.end_headers(); return
-        super().do_GET()
-http.server.ThreadingHTTPServer.daemon_threads = True
-server = http.server.ThreadingHTTPServer(('127.0.0.1', int(sys.argv[1])),
-    lambda *a: Handler(*a, directory=sys.argv[2]))
-server.serve_forever()
+# The site: the launcher pages report their load; news.html?handover then
+# reports the hand-over and follows its start link as a click would.
+cp -r "$root/demo/site" "$work/site"
+cat >"$work/load-report.html" <<'HTML'
+<script>
+addEventListener('load', function () {
+  var page = location.pathname.split('/').pop();
+  new Image().src = '/report?page=' + page + '&loaded';
+  if (location.search.indexOf('handover') < 0) return;
+  var start = document.getElementById('start'), started = false;
+  function go() { if (!started) { started = true; start.click(); } }
+  var report = new Image();
+  report.onload = report.onerror = go;
+  report.src = '/report?page=' + page + '&handover';
+  setTimeout(go, 1000);
+});
+</script>
+HTML
+for page in news notice; do
+  "$python" - "$work/site/launcher/$page.html" "$work/load-report.html" <<'PY'
+import sys
+page, snippet = sys.argv[1], open(sys.argv[2]).read()
+text = open(page).read()
+open(page, 'w').write(text.replace('</body>', snippet + '</body>', 1))
 PY
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-: >"$work/requests"
-python3 "$work/site.py" "$port" "$root/demo/site" "$work/requests" &
-pids+=($!)
-for _ in $(seq 100); do curl -fs "http://127.0.0.1:$port/game/play.html" >/dev/null && break; sleep 0.05; done
-page="http://127.0.0.1:$port/game/play.html?gameclient=1&server=1"
-
-# The sample package opened straight into its game window on that page.
-"$build/tools/launcher-pack" extract "$build/demo/launcher-demo" "$work/items" >/dev/null
-sed -i "s|^firstUrl=.*|firstUrl=$page\r|" "$work/items/config/cg.txt"
-mkdir -p "$work/app"
-"$build/tools/launcher-pack" build "$build/app/launcher" "$work/items/config" \
-  -o "$work/app/game-demo" >/dev/null
-
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
-
-# The PSS in kB of every process of group PGID.
-group_pss() {
-  local total=0 pid pss
-  for pid in $(ps -o pid= -g "$1"); do
-    pss=$(awk '/^Pss:/ { print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null || true)
-    total=$((total + ${pss:-0}))
-  done
-  echo "$total"
-}
-
-# Runs one program until its page reported its load; prints "ms pss_kB".
-measure() {  # HOME_DIR PROGRAM [ARGUMENTS...]
-  local home=$1; shift
-  local lines start loaded pid
-  lines=$(wc -l <"$work/requests")
-  start=$(date +%s%3N)
-  env -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_CONFIG_HOME -u XDG_DESKTOP_DIR HOME="$home" \
-    setsid "$@" >/dev/null 2>&1 &
-  pid=$!
-  loaded=""
-  for _ in $(seq 600); do
-    loaded=$(tail -n +"$((lines + 1))" "$work/requests" | awk '/loaded/ { print $1; exit }')
-    [ -n "$loaded" ] && break
-    sleep 0.02
-  done
-  sleep 1  # the page settles (its frames, sound) before memory is read
-  local pss
-  pss=$(group_pss "$pid")
-  kill -TERM -- "-$pid" 2>/dev/null || true
-  sleep 0.5
-  kill -KILL -- "-$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  if [ -z "$loaded" ]; then echo "-1 $pss"; else echo "$((loaded - start)) $pss"; fi
-}
-
-mkdir -p "$work/home-launcher" "$work/home-peer"
-run_launcher() { measure "$work/home-launcher" "$work/app/game-demo"; }
-run_peer() { measure "$work/home-peer" "$build/bench/game/minimal_webview" "$page"; }
-
-echo "game window measurement: $(nproc) cores, $(uname -r), build $build"
-run_launcher >/dev/null
-run_peer >/dev/null
-: >"$work/launcher"; : >"$work/peer"
-for _ in $(seq "$runs"); do
-  run_launcher >>"$work/launcher"
-  run_peer >>"$work/peer"
 done
+"$python" "$here/site_server.py" "$work/site" "$work/port" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
+[ -s "$work/port" ] || { echo "measure_game.sh: the site server did not start" >&2; exit 1; }
+base="http://127.0.0.1:$(cat "$work/port")"
+game_page="$base/game/play.html?gameclient=1&server=1"
 
-report() {  # NAME FILE
-  printf '%-26s exec->page load %7.1f ms   PSS %7.1f MB   (median of %d)\n' "$1" \
-    "$(cut -d' ' -f1 "$2" | median)" "$(cut -d' ' -f2 "$2" | median | awk '{ print $1 / 1024 }')" \
-    "$runs"
+# The packages, each in a folder of its own (the launcher keeps config.ini
+# beside itself). The configuration is GBK with CR LF: sed works byte-wise.
+"$build/tools/launcher-pack" extract "$build/demo/launcher-demo" "$work/items" >/dev/null
+cg="$work/items/config/cg.txt"
+LC_ALL=C sed -i -e "s|http://127\.0\.0\.1:18080|$base|g" -e 's|^first_run_url=.*|first_run_url=\r|' "$cg"
+cp "$cg" "$work/cg.pages"
+LC_ALL=C sed -i "s|^url=\(.*\)/launcher/news\.html|url=\1/launcher/news.html?handover|" "$cg"
+cp "$cg" "$work/cg.handover"
+cp "$work/cg.pages" "$cg"
+LC_ALL=C sed -i "s|^firstUrl=.*|firstUrl=${game_page//&/\\&}\r|" "$cg"
+cp "$cg" "$work/cg.game"
+for kind in pages handover game; do
+  cp "$work/cg.$kind" "$cg"
+  mkdir -p "$work/app-$kind" "$work/home-$kind"
+  "$build/tools/launcher-pack" build "$build/app/launcher" "$work/items/config" \
+    -o "$work/app-$kind/launcher-demo" >/dev/null
+done
+mkdir -p "$work/home-news" "$work/home-minimal" "$work/home-chromium"
+
+if [ -n "${BENCH_DISPLAY:-}" ]; then
+  export DISPLAY=$BENCH_DISPLAY
+else
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  [ -s "$work/display" ] || { echo "measure_game.sh: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(tr -d '\n' <"$work/display")"
+fi
+
+# Starts a program with a private HOME and a run tag that its processes
+# inherit; sets `program_pid`, `start_ms` and `mark` (requests so far).
+launch() {  # HOME PROGRAM [ARGUMENTS...]
+  local home=$1
+  shift
+  running_tag="BENCH_RUN=game-$$-$RANDOM$RANDOM"
+  echo "$running_tag" >"$work/running-tag"
+  mark=$(curl -fs --max-time 5 "$base/bench/mark")
+  start_ms=$(now_ms)
+  env -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_CONFIG_HOME -u XDG_DESKTOP_DIR \
+    HOME="$home" "$running_tag" setsid "$@" >/dev/null 2>"$work/program.err" &
+  program_pid=$!
 }
-report "sample game window" "$work/launcher"
-report "minimal WebKitGTK window" "$work/peer"
-paste -d' ' "$work/launcher" "$work/peer" |
-  awk '$1 > 0 && $3 > 0 { print $1 / $3, $2 / $4 }' >"$work/ratios"
-printf 'ratio (game window / minimal): load %.2f   PSS %.2f   (medians of the paired runs)\n' \
-  "$(cut -d' ' -f1 "$work/ratios" | median)" "$(cut -d' ' -f2 "$work/ratios" | median)"
+
+# The arrival time of the first request since the launch whose path holds
+# TEXT; fails after SECONDS.
+arrival() {  # TEXT SECONDS
+  local at
+  at=$(curl -fsG --max-time $(($2 + 5)) --data "since=$mark" --data "timeout=$2" \
+    --data-urlencode "match=$1" "$base/bench/wait") || at=timeout
+  if [ "$at" = timeout ]; then
+    echo "(no $1 within $2 s; requests since the start: $(curl -fsG --max-time 5 \
+      --data "since=$mark" "$base/bench/log" | awk '{ printf "%s ", $2 }'))" >&2
+    return 1
+  fi
+  echo "$at"
+}
+
+# PSS (kB) of the program's process tree; the process names counted go to
+# $work/names-LABEL once, so the report can show that WebKit's web and
+# network processes (Chromium's renderers) were among them.
+tree_pss() {  # LABEL
+  local line
+  line=$("$python" "$here/process_tree.py" pss "$program_pid" "$running_tag")
+  [ -s "$work/names-$1" ] || echo "${line#*$'\t'}" >"$work/names-$1"
+  echo "${line%%$'\t'*}"
+}
+
+finish() {
+  "$python" "$here/process_tree.py" stop "$program_pid" "$running_tag" || true
+  wait "$program_pid" 2>/dev/null || true
+  : >"$work/running-tag"
+}
+
+# Each prints "MS PSS_KB": exec -> last load (or the hand-over), and memory.
+run_pages() {
+  launch "$work/home-pages" "$work/app-pages/launcher-demo"
+  local news notice
+  if ! news=$(arrival "page=news.html&loaded" 20) ||
+    ! notice=$(arrival "page=notice.html&loaded" 20); then
+    finish
+    return 1
+  fi
+  sleep 1
+  local pss
+  pss=$(tree_pss pages)
+  finish
+  echo "$(((news > notice ? news : notice) - start_ms)) $pss"
+}
+
+run_peer() {  # LABEL URL MATCH
+  launch "$work/home-$1" "$minimal" "$2"
+  local loaded pss
+  loaded=$(arrival "$3" 20) || { finish; return 1; }
+  sleep 1
+  pss=$(tree_pss "$1")
+  finish
+  echo "$((loaded - start_ms)) $pss"
+}
+run_news() { run_peer news "$base/launcher/news.html" "page=news.html&loaded"; }
+run_minimal() { run_peer minimal "$game_page" "page=play.html&loaded"; }
+
+run_game() {
+  launch "$work/home-game" "$work/app-game/launcher-demo"
+  local loaded pss
+  loaded=$(arrival "page=play.html&loaded" 20) || { finish; return 1; }
+  sleep 1
+  pss=$(tree_pss game)
+  finish
+  echo "$((loaded - start_ms)) $pss"
+}
+
+# A fresh profile each round, and flags that keep Chromium from first-run
+# work and from reaching out: every host name but 127.0.0.1 fails to resolve.
+# Autoplay is allowed as in the game window.
+run_chromium() {
+  local profile="$work/chromium-profile" loaded pss status=0
+  rm -rf "$profile"
+  # shellcheck disable=SC2054  # the commas are within arguments
+  local flags=(--user-data-dir="$profile" --no-first-run --no-default-browser-check --disable-sync
+    --password-store=basic --disable-background-networking --disable-component-update
+    --host-resolver-rules="MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"
+    --autoplay-policy=no-user-gesture-required --window-position=0,0 --window-size=1920,1080)
+  [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
+  launch "$work/home-chromium" "$chromium" "${flags[@]}" --app="$game_page"
+  loaded=$(arrival "page=play.html&loaded" 30) || status=1
+  if [ "$status" -eq 0 ]; then
+    sleep 1
+    pss=$(tree_pss chromium)
+  fi
+  finish
+  rm -rf "$profile"
+  [ "$status" -eq 0 ] && echo "$((loaded - start_ms)) $pss"
+}
+
+run_handover() {
+  launch "$work/home-handover" "$work/app-handover/launcher-demo"
+  local clicked loaded
+  if ! clicked=$(arrival "page=news.html&handover" 20) ||
+    ! loaded=$(arrival "page=play.html&loaded" 20); then
+    finish
+    return 1
+  fi
+  finish
+  echo "$((loaded - clicked)) 0"
+}
+
+programs=(pages news game minimal)
+[ -n "$chromium" ] && programs+=(chromium)
+programs+=(handover)
+
+# One round: every program once. A program that fails is tried once more; if
+# it fails again the round is skipped, said so, and not counted.
+round() {  # NUMBER -> "program=MS,PSS ..."
+  local line="" program out
+  for program in "${programs[@]}"; do
+    if ! out=$("run_$program"); then
+      echo "round $1: $program failed ($(tail -c 300 "$work/program.err" | tr '\n' ' ')); trying it again" >&2
+      sleep 1
+      if ! out=$("run_$program"); then
+        echo "round $1: $program failed again; round skipped" >&2
+        return 1
+      fi
+    fi
+    line+="$program=${out/ /,} "
+    sleep 0.3
+  done
+  echo "${line% }"
+}
+
+echo "pages and game window measurement: $(nproc) cores, $(uname -r), build $build, $runs rounds"
+echo "chromium: ${chromium:-not found}${chromium:+ ($("$chromium" --version 2>/dev/null | head -1))}"
+round warm-up >/dev/null || true
+rm -f "$work"/names-*
+: >"$work/rounds"
+for i in $(seq "$runs"); do
+  if line=$(round "$i"); then echo "$line" >>"$work/rounds"; fi
+done
+counted=$(wc -l <"$work/rounds")
+[ "$counted" -gt 0 ] || { echo "measure_game.sh: no round completed" >&2; exit 1; }
+
+# value PROGRAM ms|pss: one number per round.
+value() {
+  awk -v p="$1" -v f="$2" '{ for (i = 1; i <= NF; i++) { split($i, kv, "="); if (kv[1] != p) continue;
+    split(kv[2], v, ","); print (f == "ms" ? v[1] : v[2]) } }' "$work/rounds"
+}
+med() { value "$1" "$2" | median; }
+# ratio A B FIELD: the median of the per-round ratios A/B.
+ratio() { paste -d' ' <(value "$1" "$3") <(value "$2" "$3") | awk '$1 > 0 && $2 > 0 { print $1 / $2 }' | median; }
+mb() { awk -v k="$1" 'BEGIN { printf "%.1f MB", k / 1024 }'; }
+ms() { awk -v v="$1" 'BEGIN { printf "%.0f ms", v }'; }
+
+echo "per round (program=ms,PSS kB; handover: ms from the click's report to the game page's load):"
+sed 's/^/  /' "$work/rounds"
+echo "processes counted (one round each; PSS summed over all of them):"
+for label in pages news game minimal chromium; do
+  [ -s "$work/names-$label" ] && printf '  %-9s %s\n' "$label" "$(cat "$work/names-$label")"
+done
+for label in pages news game minimal; do
+  for process in WebKitWebProcess WebKitNetworkProcess; do
+    if ! grep -qs "$process" "$work/names-$label"; then
+      echo "WARNING: no $process was counted for $label" >&2
+    fi
+  done
+done
+if [ -s "$work/names-chromium" ] && ! grep -q 'renderer' "$work/names-chromium"; then
+  echo "WARNING: chromium's renderer was not counted" >&2
+fi
+
+printf 'launcher, both page areas loaded: exec -> both loads %s, PSS %s; minimal on news.html: load %s, PSS %s\n' \
+  "$(ms "$(med pages ms)")" "$(mb "$(med pages pss)")" "$(ms "$(med news ms)")" "$(mb "$(med news pss)")"
+printf 'game window: exec -> load %s, PSS %s; minimal: %s, %s' \
+  "$(ms "$(med game ms)")" "$(mb "$(med game pss)")" "$(ms "$(med minimal ms)")" "$(mb "$(med minimal pss)")"
+[ -n "$chromium" ] && printf '; chromium: %s, %s' "$(ms "$(med chromium ms)")" "$(mb "$(med chromium pss)")"
+printf '\nhand-over (click -> game page load) %s; fresh exec -> game page load %s  (%d rounds counted)\n' \
+  "$(ms "$(med handover ms)")" "$(ms "$(med game ms)")" "$counted"
+
+result() { printf 'RESULT\t%s\t%s\t%s\t%.3f\t%s\n' "$@"; }
+result "3 launcher PSS, both page areas loaded (peer: minimal WebKitGTK program on news.html)" \
+  "$(mb "$(med pages pss)")" "$(mb "$(med news pss)")" "$(ratio pages news pss)" "<= 1.10"
+result "4a game page: exec -> load (peer: minimal WebKitGTK program)" \
+  "$(ms "$(med game ms)")" "$(ms "$(med minimal ms)")" "$(ratio game minimal ms)" "<= 1.05"
+if [ -n "$chromium" ]; then
+  result "4b game page: exec -> load (peer: chromium --app)" \
+    "$(ms "$(med game ms)")" "$(ms "$(med chromium ms)")" "$(ratio game chromium ms)" "<= 0.80"
+else
+  printf 'RESULT\t%s\t%s\t%s\t%s\t%s\n' "4b game page: exec -> load (peer: chromium --app)" \
+    "$(ms "$(med game ms)")" "not measured: no chromium" "-" "<= 0.80"
+fi
+result "4c game window PSS, whole tree (peer: minimal WebKitGTK program)" \
+  "$(mb "$(med game pss)")" "$(mb "$(med minimal pss)")" "$(ratio game minimal pss)" "<= 1.05"
+[ -n "$chromium" ] && result "4d game window PSS (peer: chromium --app; for information)" \
+  "$(mb "$(med game pss)")" "$(mb "$(med chromium pss)")" "$(ratio game chromium pss)" "info"
+result "5 hand-over: start link -> game page load (peer: fresh exec -> game page load)" \
+  "$(ms "$(med handover ms)")" "$(ms "$(med game ms)")" "$(ratio handover game ms)" "<= 1.00"

@@ -1,5 +1,7 @@
 /* The game window's peer in measurements: the least a GTK program needs to
- * show one page in a WebKitWebView filling a 1920 x 1080 window.
+ * show one page in a WebKitWebView filling a 1920 x 1080 window. Autoplay is
+ * allowed, as the game window allows it, so that a game page's sound plays
+ * in both.
  *
  *   minimal_webview URL
  */
@@ -16,7 +18,11 @@ int main(int argc, char** argv) {
   gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
   gtk_window_set_default_size(GTK_WINDOW(window), 1920, 1080);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
-  GtkWidget* view = webkit_web_view_new();
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, NULL);
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "website-policies", policies, NULL));
+  g_object_unref(policies);
   gtk_container_add(GTK_CONTAINER(window), view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
   gtk_widget_show_all(window);

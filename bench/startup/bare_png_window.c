@@ -1,7 +1,15 @@
 /* The peer of the launcher in the start-up measurement: a bare GTK program
  * that decodes a PNG and paints it, per-pixel alpha included, in an
- * undecorated window of its size centred on the screen; nothing else. */
+ * undecorated window of its size centred on the screen; nothing else.
+ *
+ * Built twice: bare_png_window links GTK alone; bare_png_window_linked links
+ * every library the launcher links (WITH_LAUNCHER_LIBRARIES), so that the
+ * comparison leaves out what loading WebKitGTK and the rest costs and keeps
+ * what the launcher does before its first frame. */
 #include <gtk/gtk.h>
+#ifdef WITH_LAUNCHER_LIBRARIES
+#include <webkit2/webkit2.h>
+#endif
 
 static gboolean OnDraw(GtkWidget *widget, cairo_t *cr, gpointer picture) {
   (void)widget;
@@ -12,6 +20,11 @@ static gboolean OnDraw(GtkWidget *widget, cairo_t *cr, gpointer picture) {
 }
 
 int main(int argc, char **argv) {
+#ifdef WITH_LAUNCHER_LIBRARIES
+  /* A call into WebKitGTK keeps it among the needed libraries, whatever the
+   * linker's --as-needed default, and binds one of its symbols at start. */
+  if (webkit_get_major_version() < 2) return 3;
+#endif
   gdk_set_allowed_backends("x11");
   gtk_init(&argc, &argv);
   if (argc != 2) {
