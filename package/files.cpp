@@ -187,6 +187,9 @@ TemporaryFile::~TemporaryFile() {
 }
 
 bool TemporaryFile::Write(const void* data, size_t size, std::string* why) {
+  // Callers may write at an offset of their own; the write-back follows the
+  // bytes wherever they went.
+  const off_t begin = lseek(fd_, 0, SEEK_CUR);
   const char* bytes = static_cast<const char*>(data);
   size_t done = 0;
   while (done < size) {
@@ -196,7 +199,9 @@ bool TemporaryFile::Write(const void* data, size_t size, std::string* why) {
     if (n == 0) return Fail(why, "cannot write " + path_ + ": nothing was written");
     done += static_cast<size_t>(n);
   }
-  return true;
+  if (begin < 0) return true;
+  const int lost = writeBehind_.Wrote(static_cast<uint64_t>(begin), begin + uint64_t{size});
+  return lost == 0 || FailWithErrno(why, "cannot write " + path_, lost);
 }
 
 bool TemporaryFile::Sync(std::string* why) {

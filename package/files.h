@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "write_behind.h"
+
 // Every file the program keeps (state file, desktop entry, cookie store,
 // downloads, the deployer tool's output) is read and written here, the one
 // way: the folders involved (the executable's, the desktop) may hold files
@@ -71,7 +73,10 @@ class TemporaryFile {
   // Where the file is: its temporary name, or its place after a commit.
   const std::string& Path() const { return path_; }
 
-  // Writes all of `size` bytes (retrying short and interrupted writes).
+  // Writes all of `size` bytes (retrying short and interrupted writes). A
+  // large file is handed to the disk as it grows (WriteBehind), so that Sync
+  // finds little left to write; a disk that refuses part of it fails the
+  // write at once.
   bool Write(const void* data, size_t size, std::string* why);
   // Flushes the content to the disk.
   bool Sync(std::string* why);
@@ -86,10 +91,12 @@ class TemporaryFile {
   bool CommitAsNew(const std::string& path, std::string* why);
 
  private:
-  TemporaryFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  TemporaryFile(int fd, std::string path)
+      : fd_(fd), path_(std::move(path)), writeBehind_(fd) {}
   int fd_ = -1;
   std::string path_;
   bool committed_ = false;
+  WriteBehind writeBehind_;
 };
 
 // Replaces `path` with `bytes` in one step: written whole to a temporary

@@ -8,6 +8,15 @@
 #include "package/files.h"
 #include "package/self_path.h"
 
+namespace {
+
+// libcurl hands a body over in pieces of at most 16 KiB. Gathered up to this
+// size, they reach the file in 200 writes per 200 MB instead of 12,800: over
+// a fast network the small writes cost more than the transfer itself.
+constexpr size_t kGatherBytes = 1 << 20;
+
+}  // namespace
+
 // Where a body goes, and what the transfer learnt on the way.
 struct HttpDownloader::Sink {
   TemporaryFile* file = nullptr;  // the body goes here, or else
@@ -18,6 +27,20 @@ struct HttpDownloader::Sink {
   long status = 0;
   bool tooLarge = false;
   std::string writeWhy;  // why the body could not be kept, empty when it could
+  std::string gathered;  // body bytes not yet written to `file`
+
+  bool Keep(const char* data, size_t size) {
+    if (gathered.size() + size > kGatherBytes && !WriteGathered()) return false;
+    if (size >= kGatherBytes) return file->Write(data, size, &writeWhy);
+    gathered.append(data, size);
+    return true;
+  }
+
+  bool WriteGathered() {
+    const bool ok = gathered.empty() || file->Write(gathered.data(), gathered.size(), &writeWhy);
+    gathered.clear();
+    return ok;
+  }
 
   static size_t Write(char* data, size_t size, size_t count, void* context) {
     auto* sink = static_cast<Sink*>(context);
@@ -41,7 +64,7 @@ struct HttpDownloader::Sink {
       sink->memory->append(data, total);
       return total;
     }
-    return sink->file->Write(data, total, &sink->writeWhy) ? total : 0;
+    return sink->Keep(data, total) ? total : 0;
   }
 };
 
@@ -66,7 +89,11 @@ bool HttpDownloader::Download() {
 bool HttpDownloader::DownloadTo(TemporaryFile* file) {
   Sink sink;
   sink.file = file;
-  return Transfer(&sink);
+  sink.gathered.reserve(kGatherBytes);
+  if (!Transfer(&sink)) return false;
+  if (sink.WriteGathered()) return true;
+  why_ = sink.writeWhy;
+  return false;
 }
 
 bool HttpDownloader::DownloadToMemory(std::string* body) {

@@ -14,9 +14,10 @@ class TemporaryFile;
 // reached, another status, a connection cut or stalled mid-body, a body
 // larger than the bound, a transfer longer than its time limit, a local file
 // that cannot be written - answers false and leaves no file at `localPath`.
-// Bodies go straight to their file, so memory stays flat whatever their
-// size. Certificates are checked against the system's store; proxies come
-// from the environment (http_proxy, https_proxy, no_proxy).
+// Bodies go to their file as they arrive, at most a megabyte held at a time,
+// so memory stays flat whatever their size. Certificates are checked against
+// the system's store; proxies come from the environment (http_proxy,
+// https_proxy, no_proxy).
 class HttpDownloader {
  public:
   // A transfer that moves no byte for this long is given up.
@@ -47,8 +48,9 @@ class HttpDownloader {
   // Downloads into `localPath`: the body goes to a new file beside it, which
   // takes that name only once it is whole and on disk.
   bool Download();
-  // Downloads into `file` at its current offset. On failure what was
-  // written is left for the caller, who drops the file.
+  // Downloads into `file` at its current offset; the whole body is written
+  // when this answers true. On failure what was written is left for the
+  // caller, who drops the file.
   bool DownloadTo(TemporaryFile* file);
   // Downloads into `body`, for answers small enough to hold.
   bool DownloadToMemory(std::string* body);

@@ -4,21 +4,27 @@
 //                                        a signed 2.0 release of about MEGABYTES in
 //                                        DIR/site, its public key in DIR/key.pub
 //   update_bench serve SITE PORTFILE     serves SITE's files on 127.0.0.1 until killed
-//   update_bench download URL PATH       one HttpDownloader download, timed
+//   update_bench download URL PATH       one HttpDownloader download, timed, with what
+//                                        the update worker does to the file: into a
+//                                        new file beside PATH, fsync, rename to PATH
 //   update_bench worker PORT INSTALLED KEYFILE
 //                                        one run of UpdateWorker against the server,
 //                                        without the final restart; prints its
-//                                        outcome and peak memory
+//                                        outcome, peak memory and peak anonymous
+//                                        memory
 #include <dirent.h>
 #include <sodium.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "package/files.h"
 #include "package/package_writer.h"
@@ -35,13 +41,38 @@ int Fail(const std::string& text) {
   return 1;
 }
 
-std::string PeakMemory() {
+// A field of /proc/self/status in kB, or -1.
+long StatusKilobytes(const std::string& field) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return " " + line.substr(line.find_first_not_of(" \t", 6));
+    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
   }
-  return "?";
+  return -1;
 }
+
+// The kernel keeps the peak of the whole resident set only, which counts the
+// pages of files mapped for reading as well; the peak of the process's own
+// memory is sampled while it runs, every millisecond.
+class AnonymousPeak {
+ public:
+  AnonymousPeak()
+      : sampler_([this] {
+          while (!done_) {
+            peak_ = std::max(peak_.load(), StatusKilobytes("RssAnon"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
+  long Stop() {
+    done_ = true;
+    sampler_.join();
+    return std::max(peak_.load(), StatusKilobytes("RssAnon"));
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::atomic<long> peak_{0};
+  std::thread sampler_;
+};
 
 int Prepare(const std::string& dir, long megabytes) {
   namespace fs = std::filesystem;
@@ -117,13 +148,16 @@ int Worker(int port, const std::string& installed, const std::string& keyFile) {
   task.exeUrl = "/Launcher";
   task.version = "1.0";
   task.executablePath = installed;
+  AnonymousPeak anonymous;
   const auto start = std::chrono::steady_clock::now();
   const int outcome = UpdateWorker(task, nullptr, [](const std::string&, std::string*) {
     return true;  // measured up to the restart, which would end this process
   });
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("outcome %d, %.3f s, peak memory%s\n", outcome, seconds, PeakMemory().c_str());
+  const long anonymousPeak = anonymous.Stop();
+  std::printf("outcome %d, %.3f s, peak memory %ld kB, peak anonymous %ld kB\n", outcome,
+              seconds, StatusKilobytes("VmHWM"), anonymousPeak);
   return outcome == kUpdateInstalled ? 0 : 1;
 }
 

@@ -4,9 +4,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -237,6 +240,65 @@ TEST(TemporaryFile, CommitAsNewLeavesWhatIsThereAlone) {
       << why;
   EXPECT_EQ(ReadText(dir.File("update.key")), "key");
   EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"update.key"});
+}
+
+// The pages of `fd` from `begin` to `end` still to be written to the disk
+// (dirty or being written), from cachestat(2); -1 where the kernel has no
+// cachestat (before Linux 6.5) or a sandbox refuses it.
+long PagesNotOnDisk(int fd, uint64_t begin, uint64_t end) {
+  struct Range {
+    uint64_t offset, length;
+  } range{begin, end - begin};
+  struct Counts {
+    uint64_t cached, dirty, writeback, evicted, recentlyEvicted;
+  } counts{};
+  constexpr long kCachestat = 451;  // the same number on every architecture
+  if (syscall(kCachestat, fd, &range, &counts, 0) != 0) {
+    return errno == ENOSYS || errno == EPERM ? -1 : -2;
+  }
+  return static_cast<long>(counts.dirty + counts.writeback);
+}
+
+TEST(TemporaryFile, AGrowingFileReachesTheDiskAsItIsWritten) {
+  // Past this many bytes behind the newest one, nothing may wait in memory.
+  constexpr uint64_t kUnwritten = WriteBehind::kWindowBytes + WriteBehind::kStepBytes;
+  const struct {
+    const char* name;
+    size_t piece;
+    off_t start;  // where the caller puts the first byte
+  } cases[] = {
+      {"pieces of odd sizes", 64 * 1024 + 5, 0},
+      {"large pieces, from an offset of the caller's", 3 * 1024 * 1024 + 1, 5000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string why;
+    auto file = TemporaryFile::CreateBeside(dir.File("big"), 0600, &why);
+    ASSERT_TRUE(file) << why;
+    if (PagesNotOnDisk(file->Fd(), 0, 1) == -1) GTEST_SKIP() << "no cachestat here";
+    ASSERT_EQ(lseek(file->Fd(), c.start, SEEK_SET), c.start);
+    std::string expected(static_cast<size_t>(c.start), '\0');
+    std::string piece(c.piece, '\0');
+    uint64_t checked = 0;
+    while (expected.size() < kUnwritten + c.piece + 4 * WriteBehind::kStepBytes) {
+      for (size_t i = 0; i < piece.size(); ++i) {
+        piece[i] = static_cast<char>((expected.size() + i) * 7919 >> 3);
+      }
+      ASSERT_TRUE(file->Write(piece.data(), piece.size(), &why)) << why;
+      expected += piece;
+      if (expected.size() > kUnwritten + c.piece) {
+        const uint64_t settled = expected.size() - kUnwritten - c.piece;
+        ASSERT_EQ(PagesNotOnDisk(file->Fd(), 0, settled), 0) << "at " << expected.size();
+        checked = settled;
+      }
+    }
+    EXPECT_GT(checked, WriteBehind::kStepBytes);
+    ASSERT_TRUE(file->Sync(&why) && file->CommitAs(dir.File("big"), &why)) << why;
+    std::string written;
+    ASSERT_TRUE(ReadRegularFile(dir.File("big"), expected.size(), &written, &why)) << why;
+    EXPECT_TRUE(written == expected) << "the file differs from what was written";
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "package/files.h"
 #include "support/http_test_server.h"
 #include "support/test_package.h"
 #include "update/http_downloader.h"
@@ -46,7 +47,9 @@ class HttpDownloaderTest : public testing::Test {
 };
 
 TEST_F(HttpDownloaderTest, WritesTheWholeBodyOfA2xxAnswer) {
-  const std::string big = PatternBytes(3 * 1024 * 1024 + 17);
+  // Past the window of the file's write-back, and a piece more.
+  const std::string big =
+      PatternBytes(WriteBehind::kWindowBytes + 2 * WriteBehind::kStepBytes + 3 * 1024 * 1024 + 17);
   ASSERT_TRUE(WriteFileAtomically(dir_.File("big.bin"), big, 0644, nullptr));
   HttpTestRoute bigRoute;
   bigRoute.bodyFile = dir_.File("big.bin");
