@@ -1,9 +1,8 @@
 #include "http_downloader.h"
 
-#include <curl/curl.h>
+#include "update/curl_library.h"
 
 #include <memory>
-#include <mutex>
 
 #include "package/files.h"
 #include "package/self_path.h"
@@ -22,6 +21,7 @@ struct HttpDownloader::Sink {
   TemporaryFile* file = nullptr;  // the body goes here, or else
   std::string* memory = nullptr;  // here
   CURL* curl = nullptr;
+  const CurlLibrary* library = nullptr;
   uint64_t maxBytes = 0;
   uint64_t received = 0;
   long status = 0;
@@ -47,13 +47,13 @@ struct HttpDownloader::Sink {
     const size_t total = size * count;
     // Only the final answer's body arrives here; one outside 2xx is not worth
     // receiving, so the transfer stops at its first byte.
-    curl_easy_getinfo(sink->curl, CURLINFO_RESPONSE_CODE, &sink->status);
+    sink->library->easy_getinfo(sink->curl, CURLINFO_RESPONSE_CODE, &sink->status);
     if (sink->status < 200 || sink->status > 299) return 0;
     // An announced length over the bound ends the transfer at the first
     // piece; an answer without one (or with a false one) is cut off at the
     // bound, before the piece that would cross it is kept.
     curl_off_t announced = -1;
-    curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    sink->library->easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if ((announced > 0 && static_cast<uint64_t>(announced) > sink->maxBytes) ||
         total > sink->maxBytes - sink->received) {
       sink->tooLarge = true;
@@ -67,15 +67,6 @@ struct HttpDownloader::Sink {
     return sink->Keep(data, total) ? total : 0;
   }
 };
-
-namespace {
-
-void InitializeCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-}  // namespace
 
 bool HttpDownloader::Download() {
   why_.clear();
@@ -107,8 +98,10 @@ bool HttpDownloader::DownloadToMemory(std::string* body) {
 
 bool HttpDownloader::Transfer(Sink* sink) {
   why_.clear();
-  InitializeCurlOnce();
-  CURL* curl = curl_easy_init();
+  const CurlLibrary* c = LoadCurlLibrary(&why_);
+  if (!c) return false;
+  sink->library = c;
+  CURL* curl = c->easy_init();
   if (!curl) {
     why_ = "cannot start a transfer";
     return false;
@@ -118,30 +111,30 @@ bool HttpDownloader::Transfer(Sink* sink) {
 
   char curlError[CURL_ERROR_SIZE] = "";
   const std::string userAgent = BaseNameOf(SelfExecutablePath());
-  curl_easy_setopt(curl, CURLOPT_URL, sourceUrl_.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds_);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, totalSeconds_);
-  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
-  if (!caFile_.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile_.c_str());
-  if (!userAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+  c->easy_setopt(curl, CURLOPT_URL, sourceUrl_.c_str());
+  c->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  c->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  c->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  c->easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  c->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  c->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+  c->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  c->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds_);
+  c->easy_setopt(curl, CURLOPT_TIMEOUT, totalSeconds_);
+  c->easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
+  if (!caFile_.empty()) c->easy_setopt(curl, CURLOPT_CAINFO, caFile_.c_str());
+  if (!userAgent.empty()) c->easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
   // Always the server's current file, never a cached copy on the way.
-  curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Sink::Write);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink);
+  curl_slist* headers = c->slist_append(nullptr, "Cache-Control: no-cache");
+  c->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  c->easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError);
+  c->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Sink::Write);
+  c->easy_setopt(curl, CURLOPT_WRITEDATA, sink);
 
-  const CURLcode result = curl_easy_perform(curl);
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &sink->status);
-  curl_easy_cleanup(curl);
-  curl_slist_free_all(headers);
+  const CURLcode result = c->easy_perform(curl);
+  c->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &sink->status);
+  c->easy_cleanup(curl);
+  c->slist_free_all(headers);
 
   const bool goodStatus = sink->status >= 200 && sink->status <= 299;
   if (result == CURLE_OK && goodStatus) return true;
@@ -152,7 +145,7 @@ bool HttpDownloader::Transfer(Sink* sink) {
   } else if ((result == CURLE_OK || result == CURLE_WRITE_ERROR) && !goodStatus) {
     why_ = sourceUrl_ + " answered with status " + std::to_string(sink->status);
   } else {
-    why_ = sourceUrl_ + ": " + (curlError[0] ? curlError : curl_easy_strerror(result));
+    why_ = sourceUrl_ + ": " + (curlError[0] ? curlError : c->easy_strerror(result));
   }
   return false;
 }
