@@ -23,6 +23,12 @@ std::string Trim(const std::string& text) {
 
 // Decodes standard base64 into exactly `size` bytes.
 bool DecodeBase64(const std::string& text, uint8_t* out, size_t size) {
+  // libsodium 1.0.18 reads every byte above 0x7F as "/" (its char is
+  // signed), so only the alphabet itself goes to it.
+  if (text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") !=
+      std::string::npos) {
+    return false;
+  }
   size_t length = 0;
   const char* end = nullptr;
   if (sodium_base642bin(out, size, text.data(), text.size(), nullptr, &length, &end,
@@ -44,22 +50,28 @@ bool StartSodium(std::string* why) {
   return true;
 }
 
+// Feeds the whole file open at `fd`, named `name` in messages, into the
+// signing state, reading from its start through a small buffer: however
+// large the file, only the buffer is held.
+bool HashDescriptor(int fd, const std::string& name, crypto_sign_state* state,
+                    std::string* why) {
+  std::vector<uint8_t> buffer(256 * 1024);
+  off_t offset = 0;
+  for (;;) {
+    ssize_t n = pread(fd, buffer.data(), buffer.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Error(why, "cannot read " + name + ": " + std::strerror(errno));
+    if (n == 0) return true;
+    crypto_sign_update(state, buffer.data(), static_cast<unsigned long long>(n));
+    offset += n;
+  }
+}
+
 // Feeds the whole file at `path` into the signing state.
 bool HashFile(const std::string& path, crypto_sign_state* state, std::string* why) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Error(why, "cannot read " + path + ": " + std::strerror(errno));
-  std::vector<uint8_t> buffer(256 * 1024);
-  bool ok = true;
-  for (;;) {
-    ssize_t n = read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ok = Error(why, "cannot read " + path + ": " + std::strerror(errno));
-      break;
-    }
-    if (n == 0) break;
-    crypto_sign_update(state, buffer.data(), static_cast<unsigned long long>(n));
-  }
+  const bool ok = HashDescriptor(fd, path, state, why);
   close(fd);
   return ok;
 }
@@ -115,12 +127,12 @@ bool VerifyUpdateSignature(const std::string& path, const std::string& signature
   return VerifyHashed(hashed, signatureText, keys, why);
 }
 
-bool VerifyUpdateSignature(std::span<const uint8_t> bytes, const std::string& signatureText,
+bool VerifyUpdateSignature(int fd, const std::string& name, const std::string& signatureText,
                            const std::vector<UpdatePublicKey>& keys, std::string* why) {
   if (!StartSodium(why)) return false;
   crypto_sign_state hashed;
   crypto_sign_init(&hashed);
-  crypto_sign_update(&hashed, bytes.data(), bytes.size());
+  if (!HashDescriptor(fd, name, &hashed, why)) return false;
   return VerifyHashed(hashed, signatureText, keys, why);
 }
 

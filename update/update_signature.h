@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -24,9 +23,10 @@ bool ParseUpdateKeys(const std::string& text, std::vector<UpdatePublicKey>* keys
 // signature of the file at `path` under one of `keys`.
 bool VerifyUpdateSignature(const std::string& path, const std::string& signatureText,
                            const std::vector<UpdatePublicKey>& keys, std::string* why);
-// The same for a whole file held in memory (the mapped download, which the
-// update checks and installs through one descriptor).
-bool VerifyUpdateSignature(std::span<const uint8_t> bytes, const std::string& signatureText,
+// The same for the file open at `fd` (the download, which the update checks
+// and installs through one descriptor), named `name` in messages. Read from
+// its start through a small buffer; the descriptor's offset is left alone.
+bool VerifyUpdateSignature(int fd, const std::string& name, const std::string& signatureText,
                            const std::vector<UpdatePublicKey>& keys, std::string* why);
 
 // A new key pair as base64 text.

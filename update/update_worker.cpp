@@ -69,16 +69,18 @@ StepResult FetchVersion(const UpdateTask& task, std::string* serverVersion) {
 
 // Whether the bytes of a downloaded build, named `name` in messages, are a
 // signed launcher of this product newer than the installed one; on success
-// `newVersion` is its version. Checked in this order so that nothing
-// unsigned reaches the package reader.
+// `newVersion` is its version. `bytes` are the file open at `fd`. Checked in
+// this order so that nothing unsigned reaches the package reader.
 StepResult VerifyBuild(const UpdateTask& task, const std::vector<UpdatePublicKey>& keys,
-                       std::span<const uint8_t> bytes, const std::string& name,
+                       int fd, std::span<const uint8_t> bytes, const std::string& name,
                        const std::string& signature, std::string* newVersion) {
   std::string why;
   if (!IsExecutableForThisMachine(bytes, name, &why)) {
     return Ending{kUpdateNotExecutable, "refused the download: " + why};
   }
-  if (!VerifyUpdateSignature(bytes, signature, keys, &why)) {
+  // Hashed through the descriptor, not the mapping: the pages of a mapping
+  // read through would stay with the process, as large as the download.
+  if (!VerifyUpdateSignature(fd, name, signature, keys, &why)) {
     return Ending{kUpdateSignatureRejected, "refused the download: " + why};
   }
   PackageReader package;
@@ -142,7 +144,7 @@ StepResult FetchAndVerify(const UpdateTask& task, const std::vector<UpdatePublic
   if (!bytes.MapDescriptor((*download)->Fd(), name, "", &failure)) {
     return Ending{kUpdateNotExecutable, "refused the download: " + failure.detail};
   }
-  return VerifyBuild(task, keys, bytes.Bytes(), name, signature, newVersion);
+  return VerifyBuild(task, keys, (*download)->Fd(), bytes.Bytes(), name, signature, newVersion);
 }
 
 // Last step: the checked download takes the executable's place and is

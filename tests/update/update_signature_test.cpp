@@ -37,6 +37,8 @@ TEST(UpdateSignature, ReadsCommaSeparatedKeys) {
       {a.publicKey.substr(0, 40), 0},
       {a.secretKey, 0},  // 64 bytes, not a public key
       {a.publicKey + a.publicKey, 0},
+      {"/" + std::string(42, 'A') + "=", 1},
+      {"\xC0" + std::string(42, 'A') + "=", 0},  // libsodium alone reads it as "/"
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
