@@ -165,6 +165,14 @@ void CWebBrowser::MoveTo(const BrowserRect& rect) {
                               std::max(0, rect.bottom - rect.top));
 }
 
+void CWebBrowser::DestroyWindowAndProcess() {
+  // Nothing of the ending reaches the owner.
+  connections_.clear();
+  offline_.reset();
+  if (view_) webkit_web_view_terminate_web_process(View());
+  DestroyWindow();
+}
+
 void CWebBrowser::DestroyWindow() {
   // Handlers go first, so that nothing reaches the owner while the view
   // goes away.

@@ -183,6 +183,12 @@ class CWebBrowser {
   void Show(bool visible);
   void MoveTo(const BrowserRect& rect);
   void DestroyWindow();
+  // `DestroyWindow`, ending the view's web process at once instead of
+  // letting it finish what its pages were doing (a navigation under way,
+  // their unload handlers); every other view in that process goes blank.
+  // For pages that end with their window, so that a window following it
+  // does not share the machine with them.
+  void DestroyWindowAndProcess();
 
   GtkWidget* Widget() const { return GTK_WIDGET(view_.get()); }
   WebKitWebView* View() const { return view_.get(); }

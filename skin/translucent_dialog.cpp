@@ -168,8 +168,9 @@ void CTranslucentDialog::FirstFrameShown() {
   if (firstFrameShown_ || !window_) return;
   firstFrameShown_ = true;
   StopFirstFrameWatch();
-  // The frame goes to the display before anything slow starts.
-  gdk_display_flush(gtk_widget_get_display(window_));
+  // The frame is on the screen before anything slow starts: the display
+  // server has drawn it once it answers.
+  gdk_display_sync(gtk_widget_get_display(window_));
   if (standardDialog) standardDialog->OnFirstFrameShown();
 }
 
