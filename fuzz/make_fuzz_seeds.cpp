@@ -2,11 +2,15 @@
 //   OUT/package_reader_fuzz/  whole package files: a small ELF or Windows image
 //                             followed by a ZIP of a configuration text and
 //                             PNGs, plus truncated and damaged variants;
-//   OUT/config_text_fuzz/     configuration texts in the dialect operators use.
+//   OUT/config_text_fuzz/     configuration texts in the dialect operators use;
+//   OUT/script_call_fuzz/     game page calls in the target's argument coding;
+//   OUT/update_rules_fuzz/    versions, addresses, keys and an executable head
+//                             as FuzzedDataProvider hands them out.
 // The inputs are built here rather than committed so that they stay small and
 // always match the current package format.
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -171,6 +175,64 @@ bool Zip(const std::vector<ZipItem>& items, std::string* zip) {
   return false;
 }
 
+// The argument coding of script_call_fuzz: a title, then kind byte and
+// payload per argument.
+struct ScriptCall {
+  std::string bytes;
+
+  explicit ScriptCall(const std::string& title = "") {
+    bytes += static_cast<char>(title.size());
+    bytes += title;
+  }
+  ScriptCall& Int(int32_t value) {
+    bytes += '\x04';
+    Put(&bytes, bytes.size(), static_cast<uint32_t>(value), 4);
+    return *this;
+  }
+  ScriptCall& Double(double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    bytes += '\x03';
+    Put(&bytes, bytes.size(), bits, 8);
+    return *this;
+  }
+  ScriptCall& Str(const std::string& text) {
+    bytes += '\x05';
+    if (text.size() < 255) {
+      bytes += static_cast<char>(text.size());
+    } else {
+      bytes += '\xff';
+      Put(&bytes, bytes.size(), text.size(), 2);
+    }
+    bytes += text;
+    return *this;
+  }
+  ScriptCall& Repeat(const std::string& piece, uint16_t count) {
+    bytes += '\x06';
+    Put(&bytes, bytes.size(), count, 2);
+    bytes += static_cast<char>(piece.size());
+    bytes += piece;
+    return *this;
+  }
+  // 0 undefined, 1 null, 2 boolean, 7 object, 15 array.
+  ScriptCall& Kind(uint8_t kind) {
+    bytes += static_cast<char>(kind);
+    if (kind == 2) bytes += '\x01';
+    return *this;
+  }
+};
+
+// A string as FuzzedDataProvider::ConsumeRandomLengthString reads it: a
+// backslash doubled, a backslash and another byte end it.
+std::string ProviderText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '\\') out += c;
+  }
+  return out + "\\;";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,9 +243,10 @@ int main(int argc, char** argv) {
   const std::string out = argv[1];
   const std::string packages = out + "/package_reader_fuzz/";
   const std::string texts = out + "/config_text_fuzz/";
+  const std::string calls = out + "/script_call_fuzz/";
+  const std::string rules = out + "/update_rules_fuzz/";
   mkdir(out.c_str(), 0755);
-  mkdir(packages.c_str(), 0755);
-  mkdir(texts.c_str(), 0755);
+  for (const std::string& folder : {packages, texts, calls, rules}) mkdir(folder.c_str(), 0755);
 
   const std::string main1 = Png(8, 5, true), style = Png(6, 4, true), logo = Png(2, 2, false);
   if (main1.empty() || style.empty() || logo.empty()) {
@@ -246,6 +309,57 @@ int main(int argc, char** argv) {
     size_t length = std::strlen(config.text);
     if (std::strcmp(config.name, "zero-byte") == 0) length += 1 + std::strlen(config.text + length + 1);
     ok = WriteFile(texts + config.name, std::string(config.text, length)) && ok;
+  }
+
+  const std::string hanzi = "\xE5\x90\xAF";  // three bytes in UTF-8, two in GB18030
+  std::string fortyNine;
+  for (int i = 0; i < 49; ++i) fortyNine += hanzi;
+  const struct {
+    const char* name;
+    ScriptCall call;
+  } scriptCalls[] = {
+      {"title-suffix", ScriptCall("T").Int(6).Str("S1")},
+      {"gbk-title", ScriptCall("\xC6\xF4\xB6\xAF").Str(" +6abc").Str(hanzi)},
+      {"title-cut", ScriptCall(std::string(251, 'a')).Int(6).Str(hanzi + hanzi)},
+      {"recharge", ScriptCall().Int(4).Str("HTTPS://pay.example/?a=1;b=2")},
+      {"recharge-local-path", ScriptCall().Double(4).Str("/usr/bin/xterm")},
+      {"recharge-at-limit", ScriptCall().Int(4).Str("http://" + std::string(248, 'a'))},
+      {"last-login", ScriptCall().Str("10").Str(fortyNine)},
+      {"last-login-empty", ScriptCall().Int(10).Str("")},
+      {"payload-nul", ScriptCall().Int(6).Str(std::string("S1\0S2", 5))},
+      {"payload-gbk", ScriptCall().Int(6).Str("\xC6\xF4")},
+      {"payload-repeated", ScriptCall().Int(6).Repeat(hanzi, 200)},
+      {"close-restart", ScriptCall().Int(1).Int(2)},
+      {"unsigned-wraps", ScriptCall().Double(4294967295.0).Double(6.5).Double(-0.0)},
+      {"digits-saturate", ScriptCall().Repeat("9", 5000).Str("-99999999999")},
+      {"kinds", ScriptCall().Kind(0).Kind(1).Kind(2).Kind(7).Kind(15).Str("x")},
+      {"many-arguments",
+       ScriptCall().Int(6).Str("a").Str("b").Str("c").Str("d").Str("e").Str("f").Str("g").Str("h")
+           .Str("i").Str("j")},
+  };
+  for (const auto& call : scriptCalls) ok = WriteFile(calls + call.name, call.call.bytes) && ok;
+
+  const std::string key = std::string(43, 'A') + "=";
+  const struct {
+    const char* name;
+    std::vector<std::string> texts;  // installed, served, third, server, path, keys
+    std::string tail;  // an executable's head; numbers are read from the input's end
+  } ruleInputs[] = {
+      {"release", {"1.30", "1.31\r\nnotes", "2.0", "update.example.com", "/ver.txt", key},
+       elf64.substr(0, 64)},
+      {"https-keys",
+       {"1.30", "1.4", "1.30.9", "HTTPS://Update.example.com", "/a\\b/launcher",
+        " " + key + " ,," + key},
+       elf32.substr(0, 64)},
+      {"odd-numbers",
+       {" 3. +7", "99999999999.1", "-1.-2", "hTtP://x", "", "\xEF\xBB\xBF" "1.31"},
+       pe.substr(0, 64)},
+      {"nothing", {"", "..1...2..", "v2.1", "", "/", ","}, ""},
+  };
+  for (const auto& input : ruleInputs) {
+    std::string bytes;
+    for (const std::string& text : input.texts) bytes += ProviderText(text);
+    ok = WriteFile(rules + input.name, bytes + input.tail) && ok;
   }
   if (!ok) std::fprintf(stderr, "make_fuzz_seeds: cannot write into %s\n", out.c_str());
   return ok ? 0 : 1;

@@ -12,7 +12,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 seconds=${1:-${FUZZ_SECONDS:-20}}
-targets=(package_reader_fuzz config_text_fuzz)
+targets=(package_reader_fuzz config_text_fuzz script_call_fuzz update_rules_fuzz)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLAUNCHER_FUZZ=ON -DLAUNCHER_GUI=OFF \
