@@ -10,6 +10,8 @@
 #   game      the sample package opened straight into its game window (a
 #             configured firstUrl): exec -> the game page's `load` event, PSS
 #   minimal   minimal_webview showing the game page: the peer of `game`
+#   sandboxed the same with its web process in WebKit's sandbox, as the game
+#             window runs it: how much of `game`'s time the sandbox takes
 #   chromium  `chromium --app=` on the game page, a fresh profile each round:
 #             the second peer of `game`'s time; its PSS for information
 #   handover  the sample launcher whose news page, once loaded, reports
@@ -117,7 +119,7 @@ for kind in pages handover game; do
   "$build/tools/launcher-pack" build "$build/app/launcher" "$work/items/config" \
     -o "$work/app-$kind/launcher-demo" >/dev/null
 done
-mkdir -p "$work/home-news" "$work/home-minimal" "$work/home-chromium"
+mkdir -p "$work/home-news" "$work/home-minimal" "$work/home-sandboxed" "$work/home-chromium"
 
 if [ -n "${BENCH_DISPLAY:-}" ]; then
   export DISPLAY=$BENCH_DISPLAY
@@ -189,17 +191,22 @@ run_pages() {
   echo "$(((news > notice ? news : notice) - start_ms)) $pss"
 }
 
-run_peer() {  # LABEL URL MATCH
-  launch "$work/home-$1" "$minimal" "$2"
+run_peer() {  # LABEL MATCH ARGUMENTS...
+  local label=$1 match=$2
+  shift 2
+  launch "$work/home-$label" "$minimal" "$@"
   local loaded pss
-  loaded=$(arrival "$3" 20) || { finish; return 1; }
+  loaded=$(arrival "$match" 20) || { finish; return 1; }
   sleep 1
-  pss=$(tree_pss "$1")
+  pss=$(tree_pss "$label")
   finish
   echo "$((loaded - start_ms)) $pss"
 }
-run_news() { run_peer news "$base/launcher/news.html" "page=news.html&loaded"; }
-run_minimal() { run_peer minimal "$game_page" "page=play.html&loaded"; }
+run_news() { run_peer news "page=news.html&loaded" "$base/launcher/news.html"; }
+run_minimal() { run_peer minimal "page=play.html&loaded" "$game_page"; }
+# The same with the page's web process in WebKit's sandbox, as the game
+# window runs it: what the sandbox costs, for information.
+run_sandboxed() { run_peer sandboxed "page=play.html&loaded" --sandbox "$game_page"; }
 
 run_game() {
   launch "$work/home-game" "$work/app-game/launcher-demo"
@@ -246,7 +253,7 @@ run_handover() {
   echo "$((loaded - clicked)) 0"
 }
 
-programs=(pages news game minimal)
+programs=(pages news game minimal sandboxed)
 [ -n "$chromium" ] && programs+=(chromium)
 programs+=(handover)
 
@@ -294,7 +301,7 @@ ms() { awk -v v="$1" 'BEGIN { printf "%.0f ms", v }'; }
 echo "per round (program=ms,PSS kB; handover: ms from the click's report to the game page's load):"
 sed 's/^/  /' "$work/rounds"
 echo "processes counted (one round each; PSS summed over all of them):"
-for label in pages news game minimal chromium; do
+for label in pages news game minimal sandboxed chromium; do
   [ -s "$work/names-$label" ] && printf '  %-9s %s\n' "$label" "$(cat "$work/names-$label")"
 done
 for label in pages news game minimal; do
@@ -328,6 +335,8 @@ else
   printf 'RESULT\t%s\t%s\t%s\t%s\t%s\n' "4b game page: exec -> load (peer: chromium --app)" \
     "$(ms "$(med game ms)")" "not measured: no chromium" "-" "<= 0.80"
 fi
+result "4a' game page: exec -> load (peer: the minimal program with WebKit's sandbox, as ours; for information)" \
+  "$(ms "$(med game ms)")" "$(ms "$(med sandboxed ms)")" "$(ratio game sandboxed ms)" "info"
 result "4c game window PSS, whole tree (peer: minimal WebKitGTK program)" \
   "$(mb "$(med game pss)")" "$(mb "$(med minimal pss)")" "$(ratio game minimal pss)" "<= 1.05"
 [ -n "$chromium" ] && result "4d game window PSS (peer: chromium --app; for information)" \
