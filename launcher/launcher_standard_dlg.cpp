@@ -31,14 +31,6 @@ CLauncherStandardDlg::CLauncherStandardDlg(CLauncherTranslucentDlg& frame,
 CLauncherStandardDlg::~CLauncherStandardDlg() {
   // Buttons first, then page areas, each window destroyed with its object.
   linkButtons_.clear();
-  if (handedOver_ && !pageAreas_.empty()) {
-    // The game window comes next: the launcher's pages, and the navigation
-    // that handed over, end with their web process now rather than go on
-    // beside the game page while it loads. The other areas share the first
-    // one's process and go before it, so that none of them sees it end.
-    for (size_t i = pageAreas_.size(); i-- > 1;) pageAreas_[i]->DestroyWindow();
-    pageAreas_.front()->DestroyWindowAndProcess();
-  }
   pageAreas_.clear();
 }
 
@@ -177,8 +169,17 @@ void CLauncherStandardDlg::BeforeNavigate2(CWebBrowser&, const std::string& addr
 }
 
 void CLauncherStandardDlg::OnDestroy() {
-  // The hand-over has saved and waited already.
-  if (handedOver_ || pageAreas_.empty()) return;
+  if (pageAreas_.empty()) return;
+  if (handedOver_) {
+    // Cookies were saved and waited for at the hand-over. The game window
+    // comes next: the launcher's pages, and the navigation that handed
+    // over, end with their web process now rather than go on beside the
+    // game page while it loads. The other areas share the first one's
+    // process and go before it, so that none of them sees it end.
+    for (size_t i = pageAreas_.size(); i-- > 1;) pageAreas_[i]->DestroyWindow();
+    pageAreas_.front()->DestroyWindowAndProcess();
+    return;
+  }
   SaveAllPageCookies();
   BrowserSession::Get().WaitForCookieSaves(kCookieSaveWaitMs);
 }

@@ -39,7 +39,8 @@ class CLauncherStandardDlg : public CStandardDialog, private IWebBrowserEvents {
 
   // The command of a link button (202 minimise, 203 close).
   void OnCommand(int id);
-  // What the pages stored last is kept when the launcher closes.
+  // What the pages stored last is kept when the launcher closes; after a
+  // hand-over the pages end with their web process.
   void OnDestroy() override;
   // Makes the page areas.
   void OnFirstFrameShown() override;
