@@ -121,15 +121,9 @@ for kind in pages handover game; do
 done
 mkdir -p "$work/home-news" "$work/home-minimal" "$work/home-sandboxed" "$work/home-chromium"
 
-if [ -n "${BENCH_DISPLAY:-}" ]; then
-  export DISPLAY=$BENCH_DISPLAY
-else
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  [ -s "$work/display" ] || { echo "measure_game.sh: Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$(tr -d '\n' <"$work/display")"
-fi
+# shellcheck source=bench/private_display.sh
+. "$root/bench/private_display.sh"
+use_private_display measure_game.sh
 
 # Starts a program with a private HOME and a run tag that its processes
 # inherit; sets `program_pid`, `start_ms` and `mark` (requests so far).
@@ -191,10 +185,11 @@ run_pages() {
   echo "$(((news > notice ? news : notice) - start_ms)) $pss"
 }
 
-run_peer() {  # LABEL MATCH ARGUMENTS...
+# Runs a program until a page reports MATCH; prints "MS PSS_KB".
+run_until_loaded() {  # LABEL MATCH PROGRAM [ARGUMENTS...]
   local label=$1 match=$2
   shift 2
-  launch "$work/home-$label" "$minimal" "$@"
+  launch "$work/home-$label" "$@"
   local loaded pss
   loaded=$(arrival "$match" 20) || { finish; return 1; }
   sleep 1
@@ -202,21 +197,18 @@ run_peer() {  # LABEL MATCH ARGUMENTS...
   finish
   echo "$((loaded - start_ms)) $pss"
 }
+run_peer() {  # LABEL MATCH ARGUMENTS...
+  local label=$1 match=$2
+  shift 2
+  run_until_loaded "$label" "$match" "$minimal" "$@"
+}
 run_news() { run_peer news "page=news.html&loaded" "$base/launcher/news.html"; }
 run_minimal() { run_peer minimal "page=play.html&loaded" "$game_page"; }
 # The same with the page's web process in WebKit's sandbox, as the game
 # window runs it: what the sandbox costs, for information.
 run_sandboxed() { run_peer sandboxed "page=play.html&loaded" --sandbox "$game_page"; }
 
-run_game() {
-  launch "$work/home-game" "$work/app-game/launcher-demo"
-  local loaded pss
-  loaded=$(arrival "page=play.html&loaded" 20) || { finish; return 1; }
-  sleep 1
-  pss=$(tree_pss game)
-  finish
-  echo "$((loaded - start_ms)) $pss"
-}
+run_game() { run_until_loaded game "page=play.html&loaded" "$work/app-game/launcher-demo"; }
 
 # A fresh profile each round, and flags that keep Chromium from first-run
 # work and from reaching out: every host name but 127.0.0.1 fails to resolve.

@@ -65,15 +65,9 @@ mkdir -p "$work/app" "$work/home-launcher" "$work/home-linked" "$work/home-bare"
   -o "$work/app/launcher-demo" >/dev/null
 art="$work/items/config/main1.png"
 
-if [ -n "${BENCH_DISPLAY:-}" ]; then
-  export DISPLAY=$BENCH_DISPLAY
-else
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  [ -s "$work/display" ] || { echo "measure_startup.sh: Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$(tr -d '\n' <"$work/display")"
-fi
+# shellcheck source=bench/private_display.sh
+. "$root/bench/private_display.sh"
+use_private_display measure_startup.sh
 # A background the artwork differs from, so the probe can tell it arrived.
 xsetroot -solid '#3366CC'
 
