@@ -8,13 +8,20 @@ constexpr char kBlank[] = "about:blank";
 
 }  // namespace
 
-void LoadState::Requested(const std::string& address) { lastRequested_ = address; }
+void LoadState::Requested(const std::string& address) {
+  lastRequested_ = address;
+  awaitingRequest_ = true;
+}
 
 void LoadState::Started() { provisional_ = true; }
 
 void LoadState::Committed(const std::string& address) {
   provisional_ = false;
   document_ = address;
+  // The blank page that owners load first does not answer for the real
+  // address asked for after it; anything else committing does (a redirect's
+  // target, an error page, a page the document moved on to).
+  if (address != kBlank || lastRequested_ == kBlank) awaitingRequest_ = false;
 }
 
 void LoadState::Failed() { failed_ = true; }
@@ -33,6 +40,11 @@ bool LoadState::Finished(const std::string& address) {
 void LoadState::AddressChanged(const std::string& address) {
   if (provisional_ || !document_) return;
   document_ = address;
+}
+
+std::string LoadState::AddressToRestore() const {
+  if (awaitingRequest_ && lastRequested_) return *lastRequested_;
+  return Location();
 }
 
 void LoadState::Reset() { *this = LoadState(); }

@@ -30,10 +30,15 @@ class LoadState {
 
   // The current document's address; empty before the first one committed.
   std::string Location() const { return document_.value_or(""); }
+  // What to load when the page's web process ended under it: the address
+  // the owner asked for while that load has not committed, else the current
+  // document's; empty when there is neither.
+  std::string AddressToRestore() const;
 
  private:
   std::optional<std::string> document_;       // the current document's address
   std::optional<std::string> lastRequested_;  // the latest address the owner asked for
   bool provisional_ = false;                  // a load started and has not committed
   bool failed_ = false;                       // the load that ends next failed
+  bool awaitingRequest_ = false;              // the address asked for has not committed
 };

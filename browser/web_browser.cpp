@@ -82,6 +82,9 @@ bool CWebBrowser::Create(const std::string& windowName, bool visible, const Brow
   connections_.emplace_back(widget, "notify::uri", G_CALLBACK(OnUriChanged), this);
   connections_.emplace_back(widget, "authenticate", G_CALLBACK(OnAuthenticate), this);
   connections_.emplace_back(widget, "script-dialog", G_CALLBACK(OnScriptDialog), this);
+  connections_.emplace_back(widget, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated),
+                            this);
+  connections_.emplace_back(widget, "notify::is-loading", G_CALLBACK(OnLoadingChanged), this);
   if (visible) gtk_widget_show(widget);
   return true;
 }
@@ -183,6 +186,11 @@ void CWebBrowser::DestroyWindow() {
     g_source_remove(importTimeout_);
     importTimeout_ = 0;
   }
+  if (lostPageCheck_) {
+    g_source_remove(lostPageCheck_);
+    lostPageCheck_ = 0;
+  }
+  restoredAt_.clear();
   if (view_) gtk_widget_destroy(Widget());
   view_.reset();
   loadState_.Reset();
@@ -282,8 +290,10 @@ void CWebBrowser::OnUriChanged(GObject* view, GParamSpec*, gpointer self) {
   // Moves within the document (a fragment, history.pushState) change its
   // address without a new load.
   try {
+    auto* browser = static_cast<CWebBrowser*>(self);
     const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view));
-    if (uri) static_cast<CWebBrowser*>(self)->loadState_.AddressChanged(uri);
+    if (uri && *uri) browser->loadState_.AddressChanged(uri);
+    browser->WatchForLostPage();
   } catch (...) {
   }
 }

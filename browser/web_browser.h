@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -213,6 +214,20 @@ class CWebBrowser {
   static gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
                                  gpointer self);
   static gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+
+  // A page whose web process ended goes blank and stays so: WebKit reloads
+  // it by itself only for some of the ways a process ends, only into a view
+  // that shows, and never into the address a load was on its way to. The
+  // host loads it again, a few times at most (web_browser_restore.cpp).
+  static void OnWebProcessTerminated(WebKitWebView* view,
+                                     WebKitWebProcessTerminationReason reason, gpointer self);
+  static void OnLoadingChanged(GObject* view, GParamSpec* spec, gpointer self);
+  static gboolean OnLostPageCheck(gpointer self);
+  // Watches, after a change of the view's address or loading, for the state
+  // a silently ended process leaves: no address and nothing loading.
+  void WatchForLostPage();
+  bool PageLooksLost() const;
+  void RestoreLostPage(const char* how);
   static void OnHeldCookiesRead(GObject* manager, GAsyncResult* result, gpointer data);
   static void OnCookieAdded(GObject* manager, GAsyncResult* result, gpointer data);
   static gboolean OnImportTimeout(gpointer self);
@@ -261,6 +276,11 @@ class CWebBrowser {
   guint importTimeout_ = 0;
 
   std::unique_ptr<OfflinePage> offline_;
+
+  // The pending look at a page that seems lost, and when lost pages were
+  // loaded again (monotonic microseconds), the latest few.
+  guint lostPageCheck_ = 0;
+  std::deque<gint64> restoredAt_;
 
   // Callbacks that outlive the host check this before touching it.
   std::shared_ptr<CWebBrowser*> self_;

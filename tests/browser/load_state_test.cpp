@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -94,6 +95,47 @@ TEST(LoadState, EventsDecideTheDocumentAndWhichLoadsComplete) {
       EXPECT_EQ(completes, step.completes);
       EXPECT_EQ(state.Location(), step.location);
     }
+  }
+}
+
+TEST(LoadState, ALostPageIsLoadedAgainFromWhatWasAskedForOrWhatShowed) {
+  using enum Event;
+  const std::string blank = "about:blank", page = "http://h/page.html", next = "http://h/next.html";
+  const struct {
+    const char* name;
+    std::vector<std::pair<Event, std::string>> steps;
+    std::string restore;
+  } cases[] = {
+      {"nothing asked for: nothing to restore", {}, ""},
+      {"the real address asked for, only the blank page committed",
+       {{kRequested, blank}, {kRequested, page}, {kStarted, ""}, {kCommitted, blank},
+        {kFinished, blank}, {kStarted, ""}},
+       page},
+      {"the blank page alone was asked for", {{kRequested, blank}, {kCommitted, blank}}, blank},
+      {"the page showed, then moved on by itself",
+       {{kRequested, page}, {kCommitted, page}, {kFinished, page}, {kStarted, ""},
+        {kCommitted, next}, {kAddressChanged, next + "#part"}},
+       next + "#part"},
+      {"the page showed, and the owner asked for another one",
+       {{kRequested, page}, {kCommitted, page}, {kRequested, next}, {kStarted, ""}},
+       next},
+      {"a redirect's target committed", {{kRequested, page}, {kCommitted, next}}, next},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadState state;
+    for (const auto& [event, address] : c.steps) {
+      switch (event) {
+        case kRequested: state.Requested(address); break;
+        case kStarted: state.Started(); break;
+        case kCommitted: state.Committed(address); break;
+        case kFailed: state.Failed(); break;
+        case kFinished: state.Finished(address); break;
+        case kAddressChanged: state.AddressChanged(address); break;
+        case kReset: state.Reset(); break;
+      }
+    }
+    EXPECT_EQ(state.AddressToRestore(), c.restore);
   }
 }
 

@@ -1,11 +1,15 @@
 // Browser hosts with real pages from a server on 127.0.0.1, under Xvfb.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "browser/browser_session.h"
@@ -90,6 +94,72 @@ TEST_F(BrowserHost, HiddenHostLoadsAndShowsOnlyWhenTold) {
   EXPECT_EQ(at.y, 60);
   EXPECT_EQ(at.width, 200);
   EXPECT_EQ(at.height, 100);
+}
+
+// Ends every web process this test program started (they run under the
+// sandbox's helpers, so they are found by ancestry) as a crash would. Answers
+// how many there were.
+int KillOwnWebProcesses() {
+  auto parentOf = [](pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The name in parentheses may hold blanks; the parent comes two fields after it.
+    const size_t end = line.rfind(')');
+    pid_t parent = 0;
+    char state = 0;
+    if (end != std::string::npos) std::sscanf(line.c_str() + end + 1, " %c %d", &state, &parent);
+    return parent;
+  };
+  int killed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream comm(entry.path() / "comm");
+    std::string command;
+    std::getline(comm, command);
+    if (command.rfind("WebKitWebProces", 0) != 0) continue;
+    const pid_t pid = std::stoi(name);
+    for (pid_t up = parentOf(pid); up > 1; up = parentOf(up)) {
+      if (up != getpid()) continue;
+      if (kill(pid, SIGKILL) == 0) ++killed;
+      break;
+    }
+  }
+  return killed;
+}
+
+TEST_F(BrowserHost, PageComesBackWhenItsWebProcessEnds) {
+  server_.SetBody("/page.html", Page("", "page"));
+  const std::string page = server_.Url("/page.html");
+  for (const bool visible : {false, true}) {
+    SCOPED_TRACE(visible ? "a shown page that had loaded" : "a hidden page still on its way");
+    const int before = server_.RequestCount("/page.html");
+    EventLog log;
+    if (!visible) server_.Hold("/page.html");
+    auto browser = Open(page, &log, nullptr, visible);
+    if (!visible) {
+      ASSERT_TRUE(RunMainLoopUntil([&] { return server_.RequestCount("/page.html") > before; },
+                                   kPageWait));
+    } else {
+      ASSERT_TRUE(RunMainLoopUntil([&] { return log.Completed(page); }, kPageWait));
+    }
+    ASSERT_GT(KillOwnWebProcesses(), 0);
+    ASSERT_TRUE(RunMainLoopUntil([&] { return server_.RequestCount("/page.html") > before + 1; },
+                                 kPageWait))
+        << "the page is asked for again";
+    server_.Release("/page.html");
+    ASSERT_TRUE(RunMainLoopUntil(
+        [&] { return std::count(log.completed.begin(), log.completed.end(), page) ==
+                     (visible ? 2 : 1); },
+        kPageWait));
+    EXPECT_EQ(browser->get_LocationURL(), page);
+    // Shown now, the page is not loaded once more.
+    const int requests = server_.RequestCount("/page.html");
+    browser->Show(true);
+    RunMainLoopFor(1.0);
+    EXPECT_EQ(server_.RequestCount("/page.html"), requests);
+  }
 }
 
 TEST_F(BrowserHost, FailedLoadCompletesOnceAsTheErrorPage) {

@@ -1,0 +1,85 @@
+// The browser host's answer to a web process that ended under its page: the
+// page is loaded again, unless its process keeps ending.
+
+#include <cstdio>
+#include <string>
+
+#include "browser/web_browser.h"
+
+namespace {
+
+// How long the view may sit without an address and without a load before
+// its page counts as lost: WebKit passes through that state for a moment
+// while a first load replaces the blank page.
+constexpr guint kLostPageCheckMs = 300;
+
+// At most this many pages loaded again within the period; a page that ends
+// its process every time is left blank after that.
+constexpr size_t kMostRestores = 3;
+constexpr gint64 kRestorePeriodUs = 5 * 60 * G_USEC_PER_SEC;
+
+}  // namespace
+
+void CWebBrowser::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                         gpointer self) {
+  // An ending asked for through the view is its owner's doing.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  try {
+    static_cast<CWebBrowser*>(self)->RestoreLostPage(
+        reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "crashed");
+  } catch (...) {
+  }
+}
+
+void CWebBrowser::OnLoadingChanged(GObject*, GParamSpec*, gpointer self) {
+  try {
+    static_cast<CWebBrowser*>(self)->WatchForLostPage();
+  } catch (...) {
+  }
+}
+
+void CWebBrowser::WatchForLostPage() {
+  if (lostPageCheck_ || !PageLooksLost()) return;
+  lostPageCheck_ = g_timeout_add(kLostPageCheckMs, OnLostPageCheck, this);
+}
+
+bool CWebBrowser::PageLooksLost() const {
+  // WebKit clears a view's address only when the process behind it ended;
+  // a failed or stopped load leaves the address it had.
+  if (!view_) return false;
+  const char* uri = webkit_web_view_get_uri(View());
+  return (!uri || !*uri) && !webkit_web_view_is_loading(View());
+}
+
+gboolean CWebBrowser::OnLostPageCheck(gpointer self) {
+  try {
+    auto* browser = static_cast<CWebBrowser*>(self);
+    browser->lostPageCheck_ = 0;
+    // Some endings (the network process turning the web process away) are
+    // not reported as a signal; this state is all that is left of them.
+    if (browser->PageLooksLost()) browser->RestoreLostPage("ended");
+  } catch (...) {
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void CWebBrowser::RestoreLostPage(const char* how) {
+  const std::string address = loadState_.AddressToRestore();
+  if (address.empty()) return;
+  const gint64 now = g_get_monotonic_time();
+  while (!restoredAt_.empty() && now - restoredAt_.front() > kRestorePeriodUs) {
+    restoredAt_.pop_front();
+  }
+  if (restoredAt_.size() >= kMostRestores) {
+    std::fprintf(stderr,
+                 "launcher: page %d: its web process %s again; %s stays blank (it was loaded "
+                 "again %zu times within %lld minutes)\n",
+                 controlId_, how, address.c_str(), restoredAt_.size(),
+                 static_cast<long long>(kRestorePeriodUs / (60 * G_USEC_PER_SEC)));
+    return;
+  }
+  restoredAt_.push_back(now);
+  std::fprintf(stderr, "launcher: page %d: its web process %s; loading %s again\n", controlId_,
+               how, address.c_str());
+  Navigate(address);
+}
