@@ -3,13 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "browser/browser_session.h"
@@ -96,35 +93,12 @@ TEST_F(BrowserHost, HiddenHostLoadsAndShowsOnlyWhenTold) {
   EXPECT_EQ(at.height, 100);
 }
 
-// Ends every web process this test program started (they run under the
-// sandbox's helpers, so they are found by ancestry) as a crash would. Answers
-// how many there were.
+// Ends every web process this test program started, as a crash would.
+// Answers how many there were.
 int KillOwnWebProcesses() {
-  auto parentOf = [](pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // The name in parentheses may hold blanks; the parent comes two fields after it.
-    const size_t end = line.rfind(')');
-    pid_t parent = 0;
-    char state = 0;
-    if (end != std::string::npos) std::sscanf(line.c_str() + end + 1, " %c %d", &state, &parent);
-    return parent;
-  };
   int killed = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream comm(entry.path() / "comm");
-    std::string command;
-    std::getline(comm, command);
-    if (command.rfind("WebKitWebProces", 0) != 0) continue;
-    const pid_t pid = std::stoi(name);
-    for (pid_t up = parentOf(pid); up > 1; up = parentOf(up)) {
-      if (up != getpid()) continue;
-      if (kill(pid, SIGKILL) == 0) ++killed;
-      break;
-    }
+  for (const pid_t pid : OwnDescendantsNamed("WebKitWebProces")) {
+    if (kill(pid, SIGKILL) == 0) ++killed;
   }
   return killed;
 }

@@ -8,10 +8,7 @@
 #include <gdk/gdkx.h>
 // clang-format on
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "launcher/launcher_standard_dlg.h"
@@ -21,42 +18,12 @@
 #include "support/gtk_test_display.h"
 #include "support/http_test_server.h"
 #include "support/modal_run.h"
+#include "support/run_process.h"
 #include "support/test_package.h"
 
 namespace {
 
 constexpr int kPageWaitMs = 20000;
-
-// The parent of process `pid`, or 0.
-pid_t ParentOf(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("PPid:", 0) == 0) return static_cast<pid_t>(std::stol(line.substr(5)));
-  }
-  return 0;
-}
-
-// WebKit's web processes started by this process, through any number of
-// intermediate processes (the sandbox's).
-int OwnWebProcesses() {
-  int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream comm(entry.path() / "comm");
-    std::string command;
-    std::getline(comm, command);
-    if (command.rfind("WebKitWebProces", 0) != 0) continue;
-    for (pid_t pid = std::stoi(name); pid > 1; pid = ParentOf(pid)) {
-      if (pid == getpid()) {
-        ++count;
-        break;
-      }
-    }
-  }
-  return count;
-}
 
 Image Artwork() {
   Image image;
@@ -232,7 +199,7 @@ TEST_F(LauncherPanelTest, ArtworkComesFirstAndThePageAreasShareOneWebProcess) {
     EXPECT_TRUE(PumpUntil([&] {
       return server_.RequestCount("/one.html") == 1 && server_.RequestCount("/two.html") == 1;
     }, kPageWaitMs));
-    EXPECT_EQ(OwnWebProcesses(), 1);
+    EXPECT_EQ(OwnDescendantsNamed("WebKitWebProces").size(), 1u);
   });
   if (firstDraw.pageAreas < 0) g_signal_remove_emission_hook(drawSignal, hook);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -19,3 +21,8 @@ void ApplyEnvironment(const std::vector<std::string>& environment);
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::vector<std::string>& environment = {},
                          int timeoutSeconds = 60);
+
+// The processes this process started, through any number of intermediate
+// ones (a sandbox's, say), whose name (as /proc shows it, at most 15 bytes)
+// begins with `namePrefix`.
+std::vector<pid_t> OwnDescendantsNamed(const std::string& namePrefix);
