@@ -190,7 +190,7 @@ void CWebBrowser::DestroyWindow() {
     g_source_remove(lostPageCheck_);
     lostPageCheck_ = 0;
   }
-  restoredAt_.clear();
+  restores_.Reset();
   if (view_) gtk_widget_destroy(Widget());
   view_.reset();
   loadState_.Reset();

@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 
 #include "browser/load_state.h"
 #include "browser/page_recovery.h"
+#include "browser/restore_budget.h"
 #include "browser/script_value.h"
 #include "browser/signal_connection.h"
 #include "platform/gobject_ptr.h"
@@ -277,10 +277,10 @@ class CWebBrowser {
 
   std::unique_ptr<OfflinePage> offline_;
 
-  // The pending look at a page that seems lost, and when lost pages were
-  // loaded again (monotonic microseconds), the latest few.
+  // The pending look at a page that seems lost, and how often lost pages
+  // were loaded again lately.
   guint lostPageCheck_ = 0;
-  std::deque<gint64> restoredAt_;
+  RestoreBudget restores_;
 
   // Callbacks that outlive the host check this before touching it.
   std::shared_ptr<CWebBrowser*> self_;

@@ -13,11 +13,6 @@ namespace {
 // while a first load replaces the blank page.
 constexpr guint kLostPageCheckMs = 300;
 
-// At most this many pages loaded again within the period; a page that ends
-// its process every time is left blank after that.
-constexpr size_t kMostRestores = 3;
-constexpr gint64 kRestorePeriodUs = 5 * 60 * G_USEC_PER_SEC;
-
 }  // namespace
 
 void CWebBrowser::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
@@ -66,19 +61,16 @@ gboolean CWebBrowser::OnLostPageCheck(gpointer self) {
 void CWebBrowser::RestoreLostPage(const char* how) {
   const std::string address = loadState_.AddressToRestore();
   if (address.empty()) return;
-  const gint64 now = g_get_monotonic_time();
-  while (!restoredAt_.empty() && now - restoredAt_.front() > kRestorePeriodUs) {
-    restoredAt_.pop_front();
-  }
-  if (restoredAt_.size() >= kMostRestores) {
+  // A page that ends its process every time it loads is left blank after a
+  // few tries.
+  if (!restores_.Take(g_get_monotonic_time() / 1000)) {
     std::fprintf(stderr,
                  "launcher: page %d: its web process %s again; %s stays blank (it was loaded "
                  "again %zu times within %lld minutes)\n",
-                 controlId_, how, address.c_str(), restoredAt_.size(),
-                 static_cast<long long>(kRestorePeriodUs / (60 * G_USEC_PER_SEC)));
+                 controlId_, how, address.c_str(), restores_.Used(),
+                 static_cast<long long>(RestoreBudget::kPeriodMs / 60000));
     return;
   }
-  restoredAt_.push_back(now);
   std::fprintf(stderr, "launcher: page %d: its web process %s; loading %s again\n", controlId_,
                how, address.c_str());
   Navigate(address);
