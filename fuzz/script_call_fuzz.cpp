@@ -175,7 +175,7 @@ void CheckTitle(const std::string& title, const std::string& suffix) {
   Check(IsValidUtf8(shown), "the title is UTF-8");
   Check(shown.size() <= kMaxTitleBytes, "the title fits 255 bytes");
   const std::string whole =
-      ToDisplayText(title) + (suffix.empty() ? "" : "-" + ToDisplayText(suffix));
+      ToDisplayText(title) + "-" + ToDisplayText(suffix);
   Check(whole.compare(0, shown.size(), shown) == 0, "the title is a prefix of title-suffix");
   // Only a character split by the cut is dropped, and it has at most 4 bytes.
   Check(whole.size() <= kMaxTitleBytes ? shown == whole : shown.size() > kMaxTitleBytes - 4,

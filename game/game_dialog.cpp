@@ -20,6 +20,10 @@ constexpr char kSpriteSheet[] = "config/style.png";
 constexpr char kLogo[] = "config/logo.png";
 // The tray tip shows at most this many bytes of `notityTitle`.
 constexpr size_t kTrayTipBytes = 64;
+// How long a page's burst of last-login calls may run before the last name
+// is written: at most one write of config.ini per interval, however often
+// the page calls.
+constexpr guint kLastLoginWriteDelayMs = 500;
 // How long closing waits for the page's cookies to reach the store. Saving
 // takes milliseconds; a stuck network process must not keep the window.
 constexpr int kCookieSaveWaitMs = 2000;
@@ -98,6 +102,7 @@ CGameDialog::CGameDialog(GameDialogContext context)
 }
 
 CGameDialog::~CGameDialog() {
+  WritePendingLastLogin();
   RemoveTrayIcon();
   if (titleFont_) pango_font_description_free(titleFont_);
 }
@@ -468,6 +473,10 @@ gboolean CGameDialog::OnMotion(GtkWidget*, GdkEventMotion* event, gpointer self)
 }
 
 bool CGameDialog::PreTranslateEvent(GdkEvent* event) {
+  if (event->type == GDK_BUTTON_PRESS || event->type == GDK_KEY_PRESS ||
+      event->type == GDK_TOUCH_BEGIN) {
+    playerInputSinceLoad_ = true;
+  }
   switch (event->type) {
     case GDK_BUTTON_PRESS:
     case GDK_2BUTTON_PRESS:
@@ -555,14 +564,15 @@ bool CGameDialog::ConfirmExit() {
 }
 
 void CGameDialog::ConfirmRestart() {
-  if (!ConfirmExit()) return;
+  // The page may have closed the window while the question was open.
+  if (!ConfirmExit() || closing_) return;
   RestartApplication();
   CloseGameWindow();
 }
 
 void CGameDialog::OnClose() {
   if (closing_) return;
-  if (ConfirmExit()) CloseGameWindow();
+  if (ConfirmExit() && !closing_) CloseGameWindow();
 }
 
 void CGameDialog::RestartApplication() {
@@ -575,6 +585,7 @@ void CGameDialog::RestartApplication() {
 void CGameDialog::CloseGameWindow() {
   if (closing_) return;
   closing_ = true;
+  WritePendingLastLogin();
   RemoveTrayIcon();
   // What the page stored last (a renewed login) is kept for the next run.
   if (browser_.SaveDocumentCookies()) BrowserSession::Get().WaitForCookieSaves(kCookieSaveWaitMs);
@@ -609,6 +620,7 @@ void CGameDialog::ShowSettingsMenu() {
     }
   }
   const int chosen = GetDesktop().ShowPopupMenu(captions, at);
+  if (closing_) return;
   if (chosen >= 0 && static_cast<size_t>(chosen) < items.size()) {
     OnCommand(items[chosen].commandId);
   }
@@ -618,7 +630,8 @@ void CGameDialog::ConfirmCleanCache() {
   const LauncherConfig& config = Config();
   if (GetDesktop().ShowMessage(ToDisplayText(config.clearFlashMsg),
                                ToDisplayText(config.clearFlashTitle), MessageButtons::kOkCancel,
-                               GetWindow()) == MessageAnswer::kOk) {
+                               GetWindow()) == MessageAnswer::kOk &&
+      !closing_) {
     CleanBrowserCache();
   }
 }
@@ -683,7 +696,7 @@ void CGameDialog::OnTrayNotify(TrayEvent event, ScreenPoint at) {
 }
 
 void CGameDialog::OnTrayExit() {
-  if (ConfirmExit()) CloseGameWindow();
+  if (ConfirmExit() && !closing_) CloseGameWindow();
 }
 
 void CGameDialog::RemoveTrayIcon() { trayIcon_.reset(); }
@@ -696,9 +709,16 @@ void CGameDialog::OnScriptCall(const std::vector<ScriptValue>& arguments) {
   // A page that goes on calling while the window closes changes nothing
   // (a loop of restarts would start one instance per call).
   if (closing_) return;
-  const ScriptDecision decision = DecideScriptCall(arguments);
+  ScriptCallContext context;
+  context.playerInputSinceLoad = playerInputSinceLoad_;
+  const ScriptDecision decision = DecideScriptCall(arguments, context);
   switch (decision.action) {
     case ScriptAction::kNothing:
+      break;
+    case ScriptAction::kRefuseRestart:
+      std::fprintf(stderr,
+                   "launcher: the game page asked for a restart before the player used the "
+                   "window; refused\n");
       break;
     case ScriptAction::kClose:
       CloseGameWindow();
@@ -718,10 +738,7 @@ void CGameDialog::OnScriptCall(const std::vector<ScriptValue>& arguments) {
       if (GtkWidget* page = browser_.Widget()) gtk_widget_queue_draw(page);
       break;
     case ScriptAction::kStoreLastLogin:
-      if (!LocalStateFile(context_.executablePath).WriteLastLoginActor(decision.payload)) {
-        std::fprintf(stderr, "launcher: the last login could not be stored beside %s\n",
-                     context_.executablePath.c_str());
-      }
+      StoreLastLogin(decision.payload);
       break;
   }
 }
@@ -729,6 +746,49 @@ void CGameDialog::OnScriptCall(const std::vector<ScriptValue>& arguments) {
 void CGameDialog::ReportToPage(int code, int x, int y) {
   // A page without ClientCallJs simply gets no report.
   scriptCaller_.CallScriptFunction("ClientCallJs", ReportText(code, x, y));
+}
+
+void CGameDialog::StoreLastLogin(const std::string& name) {
+  if (lastLogin_.Offer(name) && !lastLoginTimer_) {
+    lastLoginTimer_ = g_timeout_add(kLastLoginWriteDelayMs, OnLastLoginTimer, this);
+  }
+}
+
+gboolean CGameDialog::OnLastLoginTimer(gpointer self) {
+  auto* dialog = static_cast<CGameDialog*>(self);
+  dialog->lastLoginTimer_ = 0;
+  try {
+    dialog->WritePendingLastLogin();
+  } catch (...) {
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void CGameDialog::WritePendingLastLogin() {
+  if (lastLoginTimer_) {
+    g_source_remove(lastLoginTimer_);
+    lastLoginTimer_ = 0;
+  }
+  const std::optional<std::string> name = lastLogin_.TakeDue();
+  if (!name) return;
+  LocalStateFile state(context_.executablePath);
+  // The file may hold the name already (from an earlier run).
+  std::string stored;
+  if (Utf8ToGb18030(*name, &stored) && state.ReadValue("last_login_actor", "") == stored) {
+    lastLogin_.Stored(*name);
+    return;
+  }
+  if (state.WriteLastLoginActor(*name)) {
+    lastLogin_.Stored(*name);
+  } else {
+    std::fprintf(stderr, "launcher: the last login could not be stored beside %s\n",
+                 context_.executablePath.c_str());
+  }
+}
+
+void CGameDialog::NavigateComplete2(CWebBrowser&, const std::string&) {
+  // A new document: the player has not used it yet.
+  playerInputSinceLoad_ = false;
 }
 
 void CGameDialog::DocumentComplete(CWebBrowser& browser, const std::string&) {

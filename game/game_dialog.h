@@ -12,6 +12,7 @@
 #include "browser/external_object.h"
 #include "browser/web_browser_ex.h"
 #include "browser/web_page.h"
+#include "game/coalesced_write.h"
 #include "game/game_commands.h"
 #include "game/game_frame.h"
 #include "game/game_frame_state.h"
@@ -140,7 +141,14 @@ class CGameDialog : public CModalWindow, private IWebBrowserEvents {
   bool PreTranslateEvent(GdkEvent* event);
 
   // Browser events of the page.
+  void NavigateComplete2(CWebBrowser& browser, const std::string& address) override;
   void DocumentComplete(CWebBrowser& browser, const std::string& address) override;
+
+  // The last login name the page stores, written once a burst of calls
+  // has ended (and when the window closes).
+  void StoreLastLogin(const std::string& name);
+  void WritePendingLastLogin();
+  static gboolean OnLastLoginTimer(gpointer self);
 
   static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
   static void OnSizeAllocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
@@ -177,6 +185,11 @@ class CGameDialog : public CModalWindow, private IWebBrowserEvents {
   bool initialized_ = false;
   bool closing_ = false;
   bool hiddenToTray_ = false;
+  // Whether the player pressed a key or a button here since the page's
+  // current document loaded: only then may the page restart the program.
+  bool playerInputSinceLoad_ = false;
+  CoalescedWrite lastLogin_;
+  guint lastLoginTimer_ = 0;
   bool askedFullScreen_ = false;  // the desktop was asked for full screen
   ScreenRect windowRect_;       // as last placed; its size follows the window's
   ScreenRect placeBeforeHiding_;

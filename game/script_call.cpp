@@ -72,13 +72,17 @@ int32_t ScriptCommandNumber(const ScriptValue& value) {
   }
 }
 
-ScriptDecision DecideScriptCall(const std::vector<ScriptValue>& arguments) {
+ScriptDecision DecideScriptCall(const std::vector<ScriptValue>& arguments,
+                                const ScriptCallContext& context) {
   if (arguments.empty()) return {};
   ScriptAction action = ScriptAction::kNothing;
   size_t limit = 0;
   switch (ScriptCommandNumber(arguments[0])) {
     case 1: return {ScriptAction::kClose, {}};
-    case 2: return {ScriptAction::kRestartAndClose, {}};
+    case 2:
+      return {context.playerInputSinceLoad ? ScriptAction::kRestartAndClose
+                                           : ScriptAction::kRefuseRestart,
+              {}};
     case 4: action = ScriptAction::kSetRechargeUrl; limit = kRechargeUrlLimit; break;
     case 6: action = ScriptAction::kSetTitleSuffix; limit = kTitleSuffixLimit; break;
     case 10: action = ScriptAction::kStoreLastLogin; limit = kLastLoginLimit; break;
@@ -96,11 +100,12 @@ ScriptDecision DecideScriptCall(const std::vector<ScriptValue>& arguments) {
   return {action, std::move(payload)};
 }
 
-std::string GameTitleText(const std::string& configuredTitle, const std::string& suffix) {
+std::string GameTitleText(const std::string& configuredTitle,
+                          const std::optional<std::string>& suffix) {
   std::string text = ToDisplayText(configuredTitle);
   // The suffix comes from the page; shown through the same conversion, it
   // can never make the title invalid UTF-8.
-  if (!suffix.empty()) text += "-" + ToDisplayText(suffix);
+  if (suffix) text += "-" + ToDisplayText(*suffix);
   CutUtf8(&text, kMaxTitleBytes);
   return text;
 }

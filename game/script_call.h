@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ enum class ScriptAction {
   kNothing,
   kClose,             // command 1: close at once, no question
   kRestartAndClose,   // command 2: start a new instance, then close
+  kRefuseRestart,     // command 2 before the player has used the window
   kSetRechargeUrl,    // command 4: the recharge button's new address
   kSetTitleSuffix,    // command 6: the title becomes "<title>-<payload>"
   kStoreLastLogin,    // command 10: the name stored as last_login_actor
@@ -38,12 +40,22 @@ inline constexpr size_t kRechargeUrlLimit = 256;
 inline constexpr size_t kTitleSuffixLimit = 256;
 inline constexpr size_t kLastLoginLimit = 100;
 
+// What the window knows about the page that calls.
+struct ScriptCallContext {
+  // Whether the player pressed a key or a button in the window since the
+  // page's current document loaded. A page that restarts the program as
+  // soon as it loads would otherwise restart every new instance in turn.
+  bool playerInputSinceLoad = true;
+};
+
 // What a call with `arguments` (in call order) asks for. Commands 4, 6 and
 // 10 need a string as second argument that fits their limit; command 4's
 // address must be http or https (a bare string would be opened as a local
-// path); command 10's name must not be empty. Every other command, and a
-// call without arguments, does nothing.
-ScriptDecision DecideScriptCall(const std::vector<ScriptValue>& arguments);
+// path); command 10's name must not be empty; command 2 is refused until
+// the player has used the window. Every other command, and a call without
+// arguments, does nothing.
+ScriptDecision DecideScriptCall(const std::vector<ScriptValue>& arguments,
+                                const ScriptCallContext& context = {});
 
 // The most arguments of one call that are looked at; the rest are dropped
 // before anything is converted.
@@ -54,9 +66,10 @@ inline constexpr size_t kScriptArgumentsRead = 2;
 bool IsWebAddress(const std::string& address);
 
 // The title-bar text: the configured title (bytes, shown as `ToDisplayText`
-// shows them), and when `suffix` is not empty "-" and the suffix; UTF-8, at
-// most 255 bytes, never cut inside a character.
-std::string GameTitleText(const std::string& configuredTitle, const std::string& suffix = "");
+// shows them), and when the page gave a suffix (an empty one too) "-" and
+// the suffix; UTF-8, at most 255 bytes, never cut inside a character.
+std::string GameTitleText(const std::string& configuredTitle,
+                          const std::optional<std::string>& suffix = std::nullopt);
 
 // The argument text of a report to the page's `ClientCallJs`: the code, then
 // x and y, separated by commas ("2,640,355").

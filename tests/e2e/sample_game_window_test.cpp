@@ -308,7 +308,13 @@ TEST_F(SampleGameWindowTest, PageCallsRetitleTheWindowStoreTheLoginAndClose) {
   ASSERT_NO_FATAL_FAILURE(RemoteCall(R"([10, "玩家甲"])"));
   std::string name;
   ASSERT_TRUE(Utf8ToGb18030("玩家甲", &name));
-  EXPECT_EQ(LocalStateFile(packagePath_).ReadValue("last_login_actor", ""), name);
+  // Written once the page's burst of calls has ended.
+  std::string stored;
+  for (int i = 0; i < 50 && stored != name; ++i) {
+    SleepMs(100);
+    stored = LocalStateFile(packagePath_).ReadValue("last_login_actor", "");
+  }
+  EXPECT_EQ(stored, name);
 
   // Command 1 closes at once, without a question and without a restart.
   const size_t beforeClose = site_.Requests().size();

@@ -4,6 +4,8 @@
 // and artwork dress it.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -15,6 +17,7 @@
 #include "support/fake_desktop.h"
 #include "support/http_test_server.h"
 #include "support/modal_run.h"
+#include "support/run_process.h"
 #include "support/test_package.h"
 #include "test_display.h"
 
@@ -37,7 +40,49 @@ const char* const kPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"></
                       '&types=' + args.map(function (a) { return typeof a; }).join(',');
   };
   if (location.pathname === '/title.html') window.external.JsCallClient('6', 'Page');
+  if (location.pathname === '/restart.html') {
+    window.external.JsCallClient(2);
+    window.external.JsCallClient(6, 'Loaded');
+  }
 </script></body></html>)";
+
+// A left click on the page, as a real X event: the player using the window.
+void ClickPage() {
+  ProcessResult r = RunProcess({"/usr/bin/xdotool", "mousemove", "400", "300", "click", "1"});
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  RunMainLoopFor(0.3);
+}
+
+// Counts the times a file in `folder` is replaced: every write of the state
+// file is a temporary file renamed over it.
+class FileWriteCounter {
+ public:
+  FileWriteCounter(const std::string& folder, std::string name) : name_(std::move(name)) {
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ >= 0) inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO);
+  }
+  ~FileWriteCounter() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int Count() {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (e->len && name_ == e->name) ++count_;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+    return count_;
+  }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  int count_ = 0;
+};
 
 class GameDialogTest : public testing::Test {
  protected:
@@ -49,6 +94,7 @@ class GameDialogTest : public testing::Test {
     page.contentType = "text/html; charset=utf-8";
     server_.SetRoute("/game.html", page);
     server_.SetRoute("/title.html", page);
+    server_.SetRoute("/restart.html", page);
     ASSERT_NO_FATAL_FAILURE(OpenPackage(true));
   }
 
@@ -220,15 +266,72 @@ TEST_F(GameDialogTest, PageCallsAndReportsTravelBothWays) {
     dialog->OnScriptCall({ScriptValue::Number(10), ScriptValue::String("玩家甲")});
     std::string name;
     ASSERT_TRUE(Utf8ToGb18030("玩家甲", &name));
-    EXPECT_EQ(LocalStateFile(executablePath_).ReadValue("last_login_actor", ""), name);
+    EXPECT_TRUE(RunMainLoopUntil(
+        [&] { return LocalStateFile(executablePath_).ReadValue("last_login_actor", "") == name; },
+        kWait));
 
     // Command 2 restarts once, however often a page repeats it.
+    ClickPage();
     dialog->OnScriptCall({ScriptValue::Number(2)});
     dialog->OnScriptCall({ScriptValue::Number(2)});
   });
   ASSERT_EQ(desktop_.startedProcesses.size(), 1u);
   EXPECT_EQ(desktop_.startedProcesses[0], std::vector<std::string>{executablePath_});
   EXPECT_TRUE(desktop_.messages.empty()) << "page commands ask nothing";
+}
+
+TEST_F(GameDialogTest, APageRestartsTheProgramOnlyAfterThePlayerUsedTheWindow) {
+  auto dialog = MakeDialog("/restart.html");
+  const DialogResult result = RunModalScript(*dialog, [&] {
+    // The page asks for a restart from its first script: refused, and the
+    // page's next call still arrives.
+    ASSERT_TRUE(RunMainLoopUntil([&] { return dialog->TitleText() == "龙域传说-Loaded"; }, kWait));
+    EXPECT_TRUE(desktop_.startedProcesses.empty()) << "restarted without the player";
+    EXPECT_TRUE(dialog->IsWindowVisible());
+
+    // A new document of the page starts without input again.
+    ClickPage();
+    dialog->OnScriptCall({ScriptValue::Number(6), ScriptValue::String("Again")});
+    dialog->Browser().Navigate(server_.Url("/restart.html"));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return dialog->TitleText() == "龙域传说-Loaded"; }, kWait));
+    EXPECT_TRUE(desktop_.startedProcesses.empty());
+
+    // The player asks to restart from the close button; while the question
+    // is open the page restarts and closes the window itself: one new
+    // instance, not two.
+    ClickPage();
+    desktop_.messageAnswers = {MessageAnswer::kOk};
+    desktop_.whileMessageOpen = [&] { dialog->OnScriptCall({ScriptValue::Number(2)}); };
+    dialog->OnCommand(185);
+    desktop_.whileMessageOpen = nullptr;
+  });
+  EXPECT_EQ(result, DialogResult::kOk);
+  EXPECT_EQ(desktop_.startedProcesses.size(), 1u);
+}
+
+TEST_F(GameDialogTest, ABurstOfLastLoginCallsWritesTheStateFileOnce) {
+  auto dialog = MakeDialog();
+  const std::string folder = executablePath_.substr(0, executablePath_.rfind('/'));
+  FileWriteCounter writes(folder, "config.ini");
+  RunModalScript(*dialog, [&] {
+    for (int i = 0; i < 200; ++i) {
+      dialog->OnScriptCall({ScriptValue::Number(10), ScriptValue::String("p" + std::to_string(i))});
+    }
+    ASSERT_TRUE(RunMainLoopUntil(
+        [&] { return LocalStateFile(executablePath_).ReadValue("last_login_actor", "") == "p199"; },
+        kWait));
+    RunMainLoopFor(1.0);
+    EXPECT_EQ(writes.Count(), 1);
+    // The same name again changes nothing.
+    dialog->OnScriptCall({ScriptValue::Number(10), ScriptValue::String("p199")});
+    RunMainLoopFor(1.0);
+    EXPECT_EQ(writes.Count(), 1);
+    // A name still waiting for its write is written when the window closes.
+    dialog->OnScriptCall({ScriptValue::Number(10), ScriptValue::String("last")});
+    dialog->OnScriptCall({ScriptValue::Number(1)});
+  });
+  EXPECT_EQ(LocalStateFile(executablePath_).ReadValue("last_login_actor", ""), "last");
+  EXPECT_EQ(writes.Count(), 2);
 }
 
 TEST_F(GameDialogTest, SettingsMenuOpensUnderItsButtonAndCleaningAsksFirst) {

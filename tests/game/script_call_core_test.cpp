@@ -109,14 +109,30 @@ TEST(ScriptCall, CommandConversionsAndPayloadLimits) {
   }
 }
 
+TEST(ScriptCall, ARestartNeedsThePlayersInputSinceThePageLoaded) {
+  ScriptCallContext untouched;
+  untouched.playerInputSinceLoad = false;
+  EXPECT_EQ(DecideScriptCall({N(2)}, untouched).action, A::kRefuseRestart);
+  EXPECT_EQ(DecideScriptCall({S("2")}, untouched).action, A::kRefuseRestart);
+  // Other commands do not wait for the player.
+  EXPECT_EQ(DecideScriptCall({N(1)}, untouched).action, A::kClose);
+  EXPECT_EQ(DecideScriptCall({N(6), S("x")}, untouched).action, A::kSetTitleSuffix);
+  ScriptCallContext used;
+  used.playerInputSinceLoad = true;
+  EXPECT_EQ(DecideScriptCall({N(2)}, used).action, A::kRestartAndClose);
+}
+
 TEST(ScriptCall, TitleIsTheConfiguredTitleAndSuffixWithinLimit) {
   const std::string hanzi = "\xE5\x90\xAF";  // 启
   const struct {
     const char* name;
-    std::string title, suffix, shown;
+    std::string title;
+    std::optional<std::string> suffix;
+    std::string shown;
   } cases[] = {
       {"suffix after a dash", "T", "S1", "T-S1"},
-      {"no suffix, no dash", "T", "", "T"},
+      {"no suffix, no dash", "T", std::nullopt, "T"},
+      {"an empty suffix keeps its dash", "T", "", "T-"},
       {"GBK title shown as UTF-8", "\xC6\xF4\xB6\xAF", "S1", "\xE5\x90\xAF\xE5\x8A\xA8-S1"},
       {"long title cut at 255", std::string(300, 'a'), "S1", std::string(255, 'a')},
       {"cut before a split character", std::string(253, 'a'), hanzi, std::string(253, 'a') + "-"},

@@ -23,6 +23,7 @@ void FakeDesktop::RunPostedTasks() {
 MessageAnswer FakeDesktop::ShowMessage(const std::string& text, const std::string& caption,
                                        MessageButtons buttons, void* owner) {
   messages.push_back({text, caption, buttons, owner});
+  if (whileMessageOpen) whileMessageOpen();
   if (messageAnswers.empty()) return MessageAnswer::kCancel;
   MessageAnswer answer = messageAnswers.front();
   messageAnswers.pop_front();

@@ -29,6 +29,9 @@ class FakeDesktop final : public Desktop {
   ScreenRect workArea{0, 0, 1920, 1040};
   ScreenRect screen{0, 0, 1920, 1080};
   bool notificationArea = true;
+  // Runs while a message box is open, before it answers (what a page does
+  // meanwhile, say).
+  std::function<void()> whileMessageOpen;
 
   std::vector<Message> messages;
   std::vector<Menu> menus;
