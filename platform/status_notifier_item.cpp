@@ -20,8 +20,8 @@ constexpr int kCallTimeoutMs = 3000;
 // Hosts draw the pixmap nearest to their panel's icon size.
 constexpr int kPixmapSizes[] = {16, 24, 32, 48};
 
-// Menu, the optional dbusmenu path, is left out: hosts then ask for the menu
-// through ContextMenu.
+// Menu, the path of the D-Bus menu, is there only once the window gave the
+// menu its items; without it hosts ask for the menu through ContextMenu.
 constexpr char kItemXml[] = R"xml(<node><interface name="org.kde.StatusNotifierItem">
 <property name="Category" type="s" access="read"/>
 <property name="Id" type="s" access="read"/>
@@ -31,6 +31,7 @@ constexpr char kItemXml[] = R"xml(<node><interface name="org.kde.StatusNotifierI
 <property name="IconPixmap" type="a(iiay)" access="read"/>
 <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
 <property name="ItemIsMenu" type="b" access="read"/>
+<property name="Menu" type="o" access="read"/>
 <method name="Activate"><arg type="i" direction="in"/><arg type="i" direction="in"/></method>
 <method name="SecondaryActivate"><arg type="i" direction="in"/><arg type="i" direction="in"/></method>
 <method name="ContextMenu"><arg type="i" direction="in"/><arg type="i" direction="in"/></method>
@@ -64,13 +65,14 @@ GVariant* PixmapsOf(GdkPixbuf* icon) {
     argb.reserve(static_cast<size_t>(size) * size * 4);
     for (int y = 0; y < size; ++y) {
       for (int x = 0; x < size; ++x) {
-        const guint8* p = pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * channels;
+        const guint8* p =
+            pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * channels;
         argb.insert(argb.end(), {alpha ? p[3] : guint8{255}, p[0], p[1], p[2]});
       }
     }
-    g_variant_builder_add(&pixmaps, "(ii@ay)", size, size,
-                          g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(),
-                                                    1));
+    g_variant_builder_add(
+        &pixmaps, "(ii@ay)", size, size,
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1));
   }
   return g_variant_ref_sink(g_variant_builder_end(&pixmaps));
 }
@@ -100,21 +102,21 @@ StatusNotifierItem::StatusNotifierItem(GObjectPtr<GDBusConnection> bus, GdkPixbu
       tip_(tip),
       iconName_(icon ? "" : "application-x-executable"),
       pixmaps_(PixmapsOf(icon)),
-      handler_(std::move(handler)) {
+      handler_(std::move(handler)),
+      menu_(bus_.get(), [this](int item) { Post(TrayEvent::kRightUp, {}, item); }) {
   // The launcher's icon and the game window's may live in one process at
   // once; the counter keeps their names apart.
   static int count = 0;
-  busName_ = std::string(kItemInterface) + "-" + std::to_string(getpid()) + "-" +
-             std::to_string(++count);
+  busName_ =
+      std::string(kItemInterface) + "-" + std::to_string(getpid()) + "-" + std::to_string(++count);
   static const GDBusInterfaceVTable vtable = {OnMethodCall, OnGetProperty, nullptr, {}};
   objectId_ = g_dbus_connection_register_object(bus_.get(), kItemPath, ItemInterface(), &vtable,
                                                 Hold(), Drop, nullptr);
   nameId_ = g_bus_own_name_on_connection(bus_.get(), busName_.c_str(),
                                          G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, OnNameAcquired,
                                          OnNameLost, Hold(), Drop);
-  watchId_ = g_bus_watch_name_on_connection(bus_.get(), kWatcherName,
-                                            G_BUS_NAME_WATCHER_FLAGS_NONE, OnWatcherAppeared,
-                                            OnWatcherVanished, Hold(), Drop);
+  watchId_ = g_bus_watch_name_on_connection(bus_.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                            OnWatcherAppeared, OnWatcherVanished, Hold(), Drop);
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
@@ -142,6 +144,12 @@ void StatusNotifierItem::SetTip(const std::string& tip) {
   tip_ = tip;
   Emit("NewTitle");
   Emit("NewToolTip");
+}
+
+void StatusNotifierItem::SetMenu(const std::vector<std::string>& items,
+                                 std::function<void(int)> chosen) {
+  menuChosen_ = std::move(chosen);
+  menu_.SetItems(items);
 }
 
 bool StatusNotifierItem::IsEmbedded() const { return registered_ && hostRegistered_; }
@@ -181,10 +189,12 @@ GVariant* StatusNotifierItem::OnGetProperty(GDBusConnection*, const gchar*, cons
   if (name == "IconName") return g_variant_new_string(self->iconName_.c_str());
   if (name == "IconPixmap") return g_variant_ref(self->pixmaps_);
   if (name == "ToolTip") {
-    return g_variant_new("(s@a(iiay)ss)", "", g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0),
+    return g_variant_new("(s@a(iiay)ss)", "",
+                         g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0),
                          self->tip_.c_str(), "");
   }
   if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
+  if (name == "Menu" && self->menu_.HasItems()) return g_variant_new_object_path(DbusMenu::kPath);
   g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);
   return nullptr;
 }
@@ -227,9 +237,8 @@ void StatusNotifierItem::OnWatcherVanished(GDBusConnection*, const gchar*, gpoin
   self->Update();
 }
 
-void StatusNotifierItem::OnWatcherSignal(GDBusConnection*, const gchar*, const gchar*,
-                                         const gchar*, const gchar* signal, GVariant*,
-                                         gpointer data) {
+void StatusNotifierItem::OnWatcherSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                         const gchar* signal, GVariant*, gpointer data) {
   StatusNotifierItem* self = Held(data);
   if (!self || !self->registered_) return;
   if (std::strcmp(signal, "StatusNotifierHostRegistered") == 0) {
@@ -301,8 +310,8 @@ void StatusNotifierItem::Update() {
   }
 }
 
-void StatusNotifierItem::Post(TrayEvent event, ScreenPoint at) {
-  pending_.push_back({event, at});
+void StatusNotifierItem::Post(TrayEvent event, ScreenPoint at, int menuItem) {
+  pending_.push_back({event, at, menuItem});
   if (!deliverId_) deliverId_ = g_idle_add_full(G_PRIORITY_DEFAULT, OnDeliver, this, nullptr);
 }
 
@@ -313,11 +322,16 @@ gboolean StatusNotifierItem::OnDeliver(gpointer data) {
   const bool more = !self->pending_.empty();
   if (!more) self->deliverId_ = 0;
   // The handler may remove this item, and the handler with it, while it
-  // runs; the copy keeps the running function alive, and nothing of the
+  // runs; the copies keep the running function alive, and nothing of the
   // item is touched afterwards.
   const TrayHandler handler = self->handler_;
+  const std::function<void(int)> menuChosen = self->menuChosen_;
   try {
-    if (handler) handler(next.event, next.at);
+    if (next.menuItem >= 0) {
+      if (menuChosen) menuChosen(next.menuItem);
+    } else if (handler) {
+      handler(next.event, next.at);
+    }
   } catch (...) {
     // A failing handler must not unwind through GLib.
   }

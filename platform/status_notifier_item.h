@@ -7,15 +7,17 @@
 #include <memory>
 #include <string>
 
+#include "platform/dbus_menu.h"
 #include "platform/desktop.h"
 #include "platform/gobject_ptr.h"
 
 // A notification-area icon offered over D-Bus as a StatusNotifierItem: the
 // icon that KDE Plasma, GNOME's AppIndicator extension, Xfce's status tray
 // and the bars of wlroots desktops show. The panel that shows it (the host)
-// calls Activate for the primary click, which arrives as a left click, and
-// ContextMenu for the menu, which arrives as a right click at that point so
-// that the window's own popup menu opens; the item exports no menu itself.
+// calls Activate for the primary click, which arrives as a left click. The
+// menu is the item's D-Bus menu where the window gave one, which hosts draw
+// themselves; a host that asks for the menu through ContextMenu instead
+// makes a right click at that point, so that the window's own menu opens.
 // It registers with the session's StatusNotifierWatcher, again whenever a
 // watcher appears, and says it is unavailable whenever no host shows it.
 class StatusNotifierItem final : public TrayIcon {
@@ -30,6 +32,7 @@ class StatusNotifierItem final : public TrayIcon {
   StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
 
   void SetTip(const std::string& tip) override;
+  void SetMenu(const std::vector<std::string>& items, std::function<void(int)> chosen) override;
   // Registered with a watcher that has a host to show the item.
   bool IsEmbedded() const override;
 
@@ -69,7 +72,8 @@ class StatusNotifierItem final : public TrayIcon {
   void Update();
   // Events reach the handler from the main loop, never from inside a bus
   // callback: the handler may open a menu or remove this item.
-  void Post(TrayEvent event, ScreenPoint at);
+  // A menu choice travels as a right click that carries the item's index.
+  void Post(TrayEvent event, ScreenPoint at, int menuItem = -1);
 
   GObjectPtr<GDBusConnection> bus_;
   std::shared_ptr<Anchor> anchor_;
@@ -78,6 +82,8 @@ class StatusNotifierItem final : public TrayIcon {
   std::string iconName_;
   GVariant* pixmaps_ = nullptr;
   TrayHandler handler_;
+  std::function<void(int)> menuChosen_;
+  DbusMenu menu_;
   guint objectId_ = 0;
   guint nameId_ = 0;
   guint watchId_ = 0;
@@ -90,6 +96,7 @@ class StatusNotifierItem final : public TrayIcon {
   struct Pending {
     TrayEvent event;
     ScreenPoint at;
+    int menuItem;  // a menu choice when not negative
   };
   std::deque<Pending> pending_;
   guint deliverId_ = 0;

@@ -313,6 +313,17 @@ TEST_F(SampleGameWindowTest, BossKeyOnAStatusNotifierPanelHidesToAnItemThatBring
   ASSERT_TRUE(watcher.ClickItem(items[0], "Activate", 10, 10));
   EXPECT_EQ(WaitGeometry(0, 0, kScreenWidth, kScreenHeight),
             Geometry(0, 0, kScreenWidth, kScreenHeight));
+
+  // The menu the panel draws ends the game after the confirmation, with no
+  // new instance.
+  EXPECT_EQ(watcher.MenuLabels(items[0]), std::vector<std::string>{"退出游戏"});
+  const size_t beforeClose = site_.Requests().size();
+  ASSERT_TRUE(watcher.ChooseMenuItem(items[0], 0));
+  ASSERT_NO_FATAL_FAILURE(AnswerConfirmation({"Right", "Return"}));
+  int status = -1;
+  ASSERT_TRUE(launcher_->WaitExit(10000, &status)) << "the menu leaves the window open";
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(NewInstanceStarted(beforeClose, "/game/play.html", 2000));
 }
 
 TEST_F(SampleGameWindowTest, PageCallsRetitleTheWindowStoreTheLoginAndClose) {

@@ -212,11 +212,9 @@ TEST_F(LauncherWindowTest, AutorunOnAStatusNotifierPanelWaitsForTheItemsActivati
   EXPECT_EQ(where.x, (1920 - kWidth) / 2);
   EXPECT_EQ(where.y, (1080 - kHeight) / 2);
 
-  // The host's menu request opens the launcher's own menu at its point.
-  ASSERT_TRUE(watcher.ClickItem(items[0], "ContextMenu", 40, 40));
-  SleepMs(500);
-  ProcessResult r = session_->XdoTool({"key", "--delay", "150", "Down", "Return"});
-  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  // The menu the panel draws quits after the confirmation.
+  EXPECT_EQ(watcher.MenuLabels(items[0]), std::vector<std::string>{"Quit probe"});
+  ASSERT_TRUE(watcher.ChooseMenuItem(items[0], 0));
   std::vector<unsigned long> box = session_->FindWindows("^tray-probe$", true, 10000);
   ASSERT_FALSE(box.empty()) << "no quit confirmation";
   SleepMs(300);

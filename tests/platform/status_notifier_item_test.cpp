@@ -138,9 +138,18 @@ TEST_F(StatusNotifierTest, ItemShowsTheTipAndIconAndTakesTheHostsClicks) {
   EXPECT_EQ(log.last.x, 700);
   EXPECT_EQ(log.last.y, 8);
 
+  // The menu a host draws itself; its clicks reach the window's chooser.
+  std::vector<int> chosen;
+  icon->SetMenu({"Quit_now", "Other"}, [&](int item) { chosen.push_back(item); });
+  EXPECT_EQ(Pumping([&] { return watcher->MenuLabels(item); }),
+            (std::vector<std::string>{"Quit__now", "Other"}));
+  ASSERT_TRUE(Pumping([&] { return watcher->ChooseMenuItem(item, 1); }));
+  ASSERT_TRUE(PumpUntil([&] { return !chosen.empty(); }, 5000));
+  EXPECT_EQ(chosen, std::vector<int>{1});
+  EXPECT_EQ(log.events.size(), 2u);
+
   icon->SetTip("second tip");
-  EXPECT_EQ(StringOf(Pumping([&] { return watcher->ItemProperty(item, "Title"); })),
-            "second tip");
+  EXPECT_EQ(StringOf(Pumping([&] { return watcher->ItemProperty(item, "Title"); })), "second tip");
 
   // A second icon of the process is an item of its own.
   std::unique_ptr<TrayIcon> other = desktop_->AddTrayIcon({}, "other tip", nullptr);
@@ -149,14 +158,25 @@ TEST_F(StatusNotifierTest, ItemShowsTheTipAndIconAndTakesTheHostsClicks) {
   EXPECT_NE(items[1], item);
   EXPECT_EQ(StringOf(Pumping([&] { return watcher->ItemProperty(items[1], "Title"); })),
             "other tip");
-  // An icon without a picture names a stock one.
-  EXPECT_EQ(StringOf(Pumping([&] { return watcher->ItemProperty(items[1], "IconName"); })),
+  // Hosts read every property at once; an icon without a picture names a
+  // stock one, and one without a menu has no menu path.
+  GVariant* all = Pumping([&] {
+    return watcher->CallItem(items[1], "/StatusNotifierItem", "org.freedesktop.DBus.Properties",
+                             "GetAll", g_variant_new("(s)", "org.kde.StatusNotifierItem"));
+  });
+  ASSERT_NE(all, nullptr);
+  GVariant* properties = g_variant_get_child_value(all, 0);
+  EXPECT_EQ(StringOf(g_variant_lookup_value(properties, "IconName", nullptr)),
             "application-x-executable");
+  EXPECT_EQ(StringOf(g_variant_lookup_value(properties, "Title", nullptr)), "other tip");
+  EXPECT_FALSE(g_variant_lookup(properties, "Menu", "o", nullptr));
+  g_variant_unref(properties);
+  g_variant_unref(all);
 
   // Removing an icon takes its item off the bus.
   icon.reset();
-  EXPECT_EQ(Pumping([&] { return watcher->WaitForItems(1, 10000); }), std::vector<std::string>{items[1]});
-  EXPECT_EQ(log.events.size(), 2u);
+  EXPECT_EQ(Pumping([&] { return watcher->WaitForItems(1, 10000); }),
+            std::vector<std::string>{items[1]});
 }
 
 TEST_F(StatusNotifierTest, IconIsUnavailableWhileNoWatcherRunsAndRegistersWithTheNext) {

@@ -166,40 +166,80 @@ std::vector<std::string> FakeStatusNotifierWatcher::WaitForItems(size_t count,
   return items_;
 }
 
-GVariant* FakeStatusNotifierWatcher::CallItem(const std::string& item,
+GVariant* FakeStatusNotifierWatcher::CallItem(const std::string& item, const std::string& path,
                                               const std::string& interface,
-                                              const std::string& method, GVariant* parameters,
-                                              std::string* why) const {
-  GError* error = nullptr;
-  GVariant* reply =
-      g_dbus_connection_call_sync(bus_, item.c_str(), kItemPath, interface.c_str(),
-                                  method.c_str(), parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                  10000, nullptr, &error);
-  if (error) {
-    if (why) *why = error->message;
-    g_error_free(error);
-  }
-  return reply;
+                                              const std::string& method,
+                                              GVariant* parameters) const {
+  return g_dbus_connection_call_sync(bus_, item.c_str(), path.c_str(), interface.c_str(),
+                                     method.c_str(), parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                     10000, nullptr, nullptr);
 }
 
-bool FakeStatusNotifierWatcher::ClickItem(const std::string& item, const std::string& method,
-                                          int x, int y) const {
-  GVariant* reply = CallItem(item, "org.kde.StatusNotifierItem", method,
-                             g_variant_new("(ii)", x, y), nullptr);
+bool FakeStatusNotifierWatcher::ClickItem(const std::string& item, const std::string& method, int x,
+                                          int y) const {
+  GVariant* reply =
+      CallItem(item, kItemPath, "org.kde.StatusNotifierItem", method, g_variant_new("(ii)", x, y));
   if (reply) g_variant_unref(reply);
   return reply != nullptr;
 }
 
 GVariant* FakeStatusNotifierWatcher::ItemProperty(const std::string& item,
                                                   const std::string& name) const {
-  GVariant* reply =
-      CallItem(item, "org.freedesktop.DBus.Properties", "Get",
-               g_variant_new("(ss)", "org.kde.StatusNotifierItem", name.c_str()), nullptr);
+  GVariant* reply = CallItem(item, kItemPath, "org.freedesktop.DBus.Properties", "Get",
+                             g_variant_new("(ss)", "org.kde.StatusNotifierItem", name.c_str()));
   if (!reply) return nullptr;
   GVariant* value = nullptr;
   g_variant_get(reply, "(v)", &value);
   g_variant_unref(reply);
   return value;
+}
+
+std::vector<std::pair<int, std::string>> FakeStatusNotifierWatcher::MenuEntries(
+    const std::string& item, std::string* path) const {
+  std::vector<std::pair<int, std::string>> entries;
+  GVariant* menu = ItemProperty(item, "Menu");
+  if (!menu) return entries;
+  *path = g_variant_get_string(menu, nullptr);
+  g_variant_unref(menu);
+  GVariant* reply = CallItem(item, *path, "com.canonical.dbusmenu", "GetLayout",
+                             g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+  if (!reply) return entries;
+  GVariant* children = nullptr;
+  g_variant_get(reply, "(u(ia{sv}@av))", nullptr, nullptr, nullptr, &children);
+  for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+    GVariant* boxed = g_variant_get_child_value(children, i);
+    GVariant* child = g_variant_get_variant(boxed);
+    g_variant_unref(boxed);
+    gint32 id = 0;
+    GVariant* properties = nullptr;
+    g_variant_get(child, "(i@a{sv}av)", &id, &properties, nullptr);
+    const gchar* label = "";
+    g_variant_lookup(properties, "label", "&s", &label);
+    entries.emplace_back(id, label);
+    g_variant_unref(properties);
+    g_variant_unref(child);
+  }
+  g_variant_unref(children);
+  g_variant_unref(reply);
+  return entries;
+}
+
+std::vector<std::string> FakeStatusNotifierWatcher::MenuLabels(const std::string& item) const {
+  std::string path;
+  std::vector<std::string> labels;
+  for (const auto& [id, label] : MenuEntries(item, &path)) labels.push_back(label);
+  return labels;
+}
+
+bool FakeStatusNotifierWatcher::ChooseMenuItem(const std::string& item, size_t index) const {
+  std::string path;
+  const std::vector<std::pair<int, std::string>> entries = MenuEntries(item, &path);
+  if (index >= entries.size()) return false;
+  GVariant* reply = CallItem(
+      item, path, "com.canonical.dbusmenu", "Event",
+      g_variant_new("(isvu)", entries[index].first, "clicked", g_variant_new_int32(0), 0u));
+  if (reply) g_variant_unref(reply);
+  return reply != nullptr;
 }
 
 std::unique_ptr<StatusNotifierDesktop> StatusNotifierDesktop::Start(std::string* why) {

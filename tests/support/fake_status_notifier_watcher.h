@@ -28,21 +28,28 @@ class FakeStatusNotifierWatcher {
   // registered, once there are `count` of them or `timeoutMs` passed.
   std::vector<std::string> WaitForItems(size_t count, int timeoutMs) const;
 
-  // Calls a method of the item's object as a host does; answers the reply,
-  // or null with the reason in `why`. Blocks: for an item of the calling
-  // thread's own main loop, call it from another thread.
-  GVariant* CallItem(const std::string& item, const std::string& interface,
-                     const std::string& method, GVariant* parameters, std::string* why) const;
+  // Calls a method of an object of the item (at `path`) as a host does;
+  // answers the reply, or null. These calls block: for an item of the
+  // calling thread's own main loop, make them from another thread.
+  GVariant* CallItem(const std::string& item, const std::string& path, const std::string& interface,
+                     const std::string& method, GVariant* parameters) const;
   // Calls `method` ("Activate", "ContextMenu") at the screen point.
   bool ClickItem(const std::string& item, const std::string& method, int x, int y) const;
   // The item's property `name`, or null.
   GVariant* ItemProperty(const std::string& item, const std::string& name) const;
+  // The labels of the item's D-Bus menu, as a host draws them.
+  std::vector<std::string> MenuLabels(const std::string& item) const;
+  // Clicks the menu's entry `index` as a host does.
+  bool ChooseMenuItem(const std::string& item, size_t index) const;
 
  private:
   FakeStatusNotifierWatcher() = default;
   void Serve(const std::string& address);
   void OnRegister(const std::string& service);
   void OnNameOwnerChanged(const std::string& name, const std::string& newOwner);
+  // The menu's path and its entries' ids and labels.
+  std::vector<std::pair<int, std::string>> MenuEntries(const std::string& item,
+                                                       std::string* path) const;
 
   GMainContext* context_ = nullptr;
   GMainLoop* loop_ = nullptr;
