@@ -655,6 +655,11 @@ void CGameDialog::HideToTray() {
     trayIcon_ = GetDesktop().AddTrayIcon(
         context_.iconPng, DisplayTextPrefix(Config().notityTitle, kTrayTipBytes),
         [this](TrayEvent event, ScreenPoint at) { OnTrayNotify(event, at); });
+    // The same one item for panels that draw the icon's menu themselves.
+    const std::string item = ToDisplayText(Config().notifyCloseTitle);
+    trayIcon_->SetMenu({item}, [this](int chosen) {
+      if (!closing_ && chosen == 0) OnCommand(kTrayExitCommandId);
+    });
   }
   hiddenToTray_ = true;
   placeBeforeHiding_ = WindowRect();

@@ -64,6 +64,11 @@ void CLauncherTranslucentDlg::AddTrayIcon() {
   const std::string tip = context_.config ? TrayTipText(context_.config->notityTitle) : "";
   trayIcon_ = GetDesktop().AddTrayIcon(
       context_.iconPng, tip, [this](TrayEvent event, ScreenPoint at) { OnTrayNotify(event, at); });
+  // The same one item for panels that draw the icon's menu themselves.
+  const std::string item = context_.config ? ToDisplayText(context_.config->notifyCloseTitle) : "";
+  trayIcon_->SetMenu({item}, [this](int chosen) {
+    if (chosen == 0) OnTrayExit();
+  });
 }
 
 void CLauncherTranslucentDlg::RemoveTrayIcon() { trayIcon_.reset(); }

@@ -48,6 +48,13 @@ class TrayIcon {
   virtual void SetTip(const std::string& tip) = 0;
   // Whether a notification area shows the icon right now.
   virtual bool IsEmbedded() const = 0;
+  // The items of the icon's menu, for notification areas that draw the menu
+  // themselves: `chosen` then hears the index of the item picked there, on
+  // the UI thread. Where the window shows its own menu on kRightUp, nothing.
+  virtual void SetMenu(const std::vector<std::string>& items, std::function<void(int)> chosen) {
+    (void)items;
+    (void)chosen;
+  }
 };
 
 class Desktop {

@@ -2,7 +2,9 @@
 
 #include "platform/desktop.h"
 #include "platform/pixbuf_from_png.h"
+#include "platform/session_bus.h"
 #include "platform/status_icon_tray.h"
+#include "platform/status_notifier_item.h"
 
 namespace {
 
@@ -89,10 +91,22 @@ class GtkDesktop final : public Desktop {
   std::unique_ptr<TrayIcon> AddTrayIcon(const std::vector<uint8_t>& iconPng,
                                         const std::string& tip, TrayHandler handler) override {
     GObjectPtr<GdkPixbuf> icon = PixbufFromPng(iconPng);
+    // Where the panel shows StatusNotifierItems, that is the icon it shows
+    // best (KDE's panel shows X11 tray icons only through a proxy, Xfce's
+    // would show both kinds); elsewhere the X11 tray icon.
+    GObjectPtr<GDBusConnection> bus = OpenSessionBus();
+    if (bus && StatusNotifierHostPresent(bus.get())) {
+      return std::make_unique<StatusNotifierItem>(std::move(bus), icon.get(), tip,
+                                                  std::move(handler));
+    }
     return std::make_unique<StatusIconTray>(icon.get(), tip, std::move(handler));
   }
 
-  bool HasNotificationArea() override { return ::HasNotificationArea(); }
+  bool HasNotificationArea() override {
+    if (::HasNotificationArea()) return true;
+    GObjectPtr<GDBusConnection> bus = OpenSessionBus();
+    return bus && StatusNotifierHostPresent(bus.get());
+  }
 
   bool OpenAddress(const std::string& address) override {
     if (address.empty()) return false;

@@ -15,6 +15,7 @@
 #include "package/local_state_file.h"
 #include "package/text_encoding.h"
 #include "sample_run.h"
+#include "support/fake_status_notifier_watcher.h"
 
 namespace {
 
@@ -63,10 +64,10 @@ HttpTestRoute Route(const std::string& body, const std::string& contentType) {
 class SampleGameWindowTest : public SampleRunTest {
  protected:
   // The sample package with `firstUrl` at `page` of the test's server.
-  void StartGame(const std::string& page) {
+  void StartGame(const std::string& page, bool trayHost = true) {
     site_.SetRoute("/game/remote.html", Route(kRemotePage, "text/html; charset=utf-8"));
     ASSERT_NO_FATAL_FAILURE(BuildPackage({{"firstUrl", site_.Url(page)}}));
-    ASSERT_NO_FATAL_FAILURE(StartSession(false));
+    ASSERT_NO_FATAL_FAILURE(StartSession(false, trayHost));
     ASSERT_NO_FATAL_FAILURE(StartLauncher());
     std::vector<unsigned long> found = session_->FindWindows(kGameTitle, true, 20000);
     ASSERT_FALSE(found.empty()) << launcher_->Output();
@@ -157,6 +158,7 @@ class SampleGameWindowTest : public SampleRunTest {
 
   unsigned long window_ = 0;
   int remoteCalls_ = 0;
+  std::unique_ptr<StatusNotifierDesktop> panel_;
 };
 
 TEST_F(SampleGameWindowTest, OpensMaximisedAndItsModesGiveTheirRectangles) {
@@ -288,6 +290,40 @@ TEST_F(SampleGameWindowTest, BossKeyHidesToTheTrayAndTheIconBringsItBack) {
   EXPECT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(WaitGeometry(0, 0, kScreenWidth, kScreenHeight),
             Geometry(0, 0, kScreenWidth, kScreenHeight));
+}
+
+TEST_F(SampleGameWindowTest, BossKeyOnAStatusNotifierPanelHidesToAnItemThatBringsItBack) {
+  std::string why;
+  panel_ = StatusNotifierDesktop::Start(&why);
+  ASSERT_NE(panel_, nullptr) << why;
+  launcherEnvironment_ = panel_->Environment();
+  ASSERT_NO_FATAL_FAILURE(StartGame(kGamePage, false));
+  ASSERT_NE(WaitForRequest("/report?page=play.html&size="), "") << launcher_->Output();
+  Keys(window_, {"F9"});
+  EXPECT_TRUE(session_->WaitViewable(window_, false, 5000)) << "F9 leaves the window shown";
+  const FakeStatusNotifierWatcher& watcher = *panel_->watcher;
+  std::vector<std::string> items = watcher.WaitForItems(1, 10000);
+  ASSERT_EQ(items.size(), 1u) << launcher_->Output();
+  GVariant* title = watcher.ItemProperty(items[0], "Title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_STREQ(g_variant_get_string(title, nullptr), "龙域传说 - 单击图标显示游戏");
+  g_variant_unref(title);
+
+  // The host's primary click brings the window back maximised, as it was.
+  ASSERT_TRUE(watcher.ClickItem(items[0], "Activate", 10, 10));
+  EXPECT_EQ(WaitGeometry(0, 0, kScreenWidth, kScreenHeight),
+            Geometry(0, 0, kScreenWidth, kScreenHeight));
+
+  // The menu the panel draws ends the game after the confirmation, with no
+  // new instance.
+  EXPECT_EQ(watcher.MenuLabels(items[0]), std::vector<std::string>{"退出游戏"});
+  const size_t beforeClose = site_.Requests().size();
+  ASSERT_TRUE(watcher.ChooseMenuItem(items[0], 0));
+  ASSERT_NO_FATAL_FAILURE(AnswerConfirmation({"Right", "Return"}));
+  int status = -1;
+  ASSERT_TRUE(launcher_->WaitExit(10000, &status)) << "the menu leaves the window open";
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(NewInstanceStarted(beforeClose, "/game/play.html", 2000));
 }
 
 TEST_F(SampleGameWindowTest, PageCallsRetitleTheWindowStoreTheLoginAndClose) {

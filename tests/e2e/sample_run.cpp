@@ -103,9 +103,9 @@ void SampleRunTest::MarkFirstRunDone() {
   ASSERT_TRUE(LocalStateFile(packagePath_).WriteValue("first_run", "0"));
 }
 
-void SampleRunTest::StartSession(bool compositor) {
+void SampleRunTest::StartSession(bool compositor, bool trayHost) {
   std::string why;
-  session_ = XvfbSession::Start({.compositor = compositor, .trayHost = true}, &why);
+  session_ = XvfbSession::Start({.compositor = compositor, .trayHost = trayHost}, &why);
   ASSERT_NE(session_, nullptr) << why;
 }
 
@@ -118,6 +118,7 @@ void SampleRunTest::StartLauncher() {
       environment.end(),
       {"HOME=" + home_, "XDG_DESKTOP_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
        "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"});
+  environment.insert(environment.end(), launcherEnvironment_.begin(), launcherEnvironment_.end());
   std::string why;
   launcher_ = BackgroundProcess::Start({packagePath_}, environment, &why);
   ASSERT_NE(launcher_, nullptr) << why;

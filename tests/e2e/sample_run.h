@@ -39,7 +39,7 @@ class SampleRunTest : public testing::Test {
   // A state file beside the package that says the first run is over.
   void MarkFirstRunDone();
 
-  void StartSession(bool compositor);
+  void StartSession(bool compositor, bool trayHost = true);
   void StartLauncher();
   // Ends the launcher and every process of its group (its web helpers and
   // instances it started).
@@ -66,6 +66,7 @@ class SampleRunTest : public testing::Test {
   HttpTestServer site_;
   std::string packagePath_;
   std::string home_ = dir_.File("home");
+  std::vector<std::string> launcherEnvironment_;  // added to the launcher's
   std::unique_ptr<XvfbSession> session_;
   std::unique_ptr<BackgroundProcess> launcher_;
   size_t firstRequest_ = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "support/background_process.h"
+#include "support/fake_status_notifier_watcher.h"
 #include "support/test_package.h"
 #include "support/xvfb_session.h"
 
@@ -66,6 +67,7 @@ class LauncherWindowTest : public testing::Test {
     // A home without a desktop folder: no desktop entry is written.
     environment.insert(environment.end(), {"HOME=" + dir_.Path(), "XDG_DESKTOP_DIR",
                                            "XDG_CONFIG_HOME", "XDG_DATA_HOME"});
+    environment.insert(environment.end(), environment_.begin(), environment_.end());
     std::string why;
     launcher_ = BackgroundProcess::Start(argv, environment, &why);
     ASSERT_NE(launcher_, nullptr) << why;
@@ -114,6 +116,8 @@ class LauncherWindowTest : public testing::Test {
   }
 
   TempDir dir_;
+  std::unique_ptr<StatusNotifierDesktop> panel_;
+  std::vector<std::string> environment_;  // added to the launcher's
   std::unique_ptr<XvfbSession> session_;
   std::unique_ptr<BackgroundProcess> launcher_;
 };
@@ -183,6 +187,41 @@ TEST_F(LauncherWindowTest, AutorunShowsNothingUntilTheTrayIconIsClicked) {
   WindowGeometry where = session_->Geometry(frame);
   EXPECT_EQ(where.x, (1920 - kWidth) / 2);
   EXPECT_EQ(where.y, (1080 - kHeight) / 2);
+}
+
+TEST_F(LauncherWindowTest, AutorunOnAStatusNotifierPanelWaitsForTheItemsActivation) {
+  StartSession(false, false);
+  std::string why;
+  panel_ = StatusNotifierDesktop::Start(&why);
+  ASSERT_NE(panel_, nullptr) << why;
+  environment_ = panel_->Environment();
+  StartLauncher({"/autorun"});
+  const FakeStatusNotifierWatcher& watcher = *panel_->watcher;
+  std::vector<std::string> items = watcher.WaitForItems(1, 10000);
+  ASSERT_EQ(items.size(), 1u) << launcher_->Output();
+  GVariant* title = watcher.ItemProperty(items[0], "Title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_STREQ(g_variant_get_string(title, nullptr), "Probe Launcher");
+  g_variant_unref(title);
+  EXPECT_EQ(ShownFrame(2000), 0u) << "hidden at start";
+
+  ASSERT_TRUE(watcher.ClickItem(items[0], "Activate", 10, 10));
+  unsigned long frame = ShownFrame(5000);
+  ASSERT_NE(frame, 0u) << launcher_->Output();
+  WindowGeometry where = session_->Geometry(frame);
+  EXPECT_EQ(where.x, (1920 - kWidth) / 2);
+  EXPECT_EQ(where.y, (1080 - kHeight) / 2);
+
+  // The menu the panel draws quits after the confirmation.
+  EXPECT_EQ(watcher.MenuLabels(items[0]), std::vector<std::string>{"Quit probe"});
+  ASSERT_TRUE(watcher.ChooseMenuItem(items[0], 0));
+  std::vector<unsigned long> box = session_->FindWindows("^tray-probe$", true, 10000);
+  ASSERT_FALSE(box.empty()) << "no quit confirmation";
+  SleepMs(300);
+  Keys(box[0], {"Right", "Return"});
+  int status = -1;
+  ASSERT_TRUE(launcher_->WaitExit(10000, &status)) << "OK quits";
+  EXPECT_EQ(status, 0) << launcher_->Output();
 }
 
 TEST_F(LauncherWindowTest, AutorunWithoutNotificationAreaShowsTheLauncher) {
