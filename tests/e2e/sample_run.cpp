@@ -118,6 +118,7 @@ void SampleRunTest::StartLauncher() {
       environment.end(),
       {"HOME=" + home_, "XDG_DESKTOP_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
        "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"});
+  environment.insert(environment.end(), launcherEnvironment_.begin(), launcherEnvironment_.end());
   std::string why;
   launcher_ = BackgroundProcess::Start({packagePath_}, environment, &why);
   ASSERT_NE(launcher_, nullptr) << why;
