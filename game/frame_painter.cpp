@@ -43,5 +43,6 @@ void PaintGameFrame(cairo_t* cr, const GameFrameLook& look, PangoContext* text,
 
 void PaintLogo(cairo_t* cr, cairo_surface_t* logo) {
   cairo_set_source_surface(cr, logo, 0, 0);
+  SetWholePixelScaling(cr);
   cairo_paint(cr);
 }

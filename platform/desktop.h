@@ -95,6 +95,7 @@ class Desktop {
   virtual void PostTask(std::function<void()> task) = 0;
 };
 
-// Starts GTK on X11 (through XWayland on a Wayland session). Answers null,
-// with the reason in `why`, when no display can be opened.
+// Starts GTK on X11 (through XWayland on a Wayland session, whatever
+// GDK_BACKEND asks for). Answers null, with the reason in `why`, when no
+// display can be opened.
 std::unique_ptr<Desktop> StartGtkDesktop(int* argc, char*** argv, std::string* why);

@@ -1,6 +1,10 @@
 #include <gtk/gtk.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include "platform/desktop.h"
+#include "platform/display_problem.h"
 #include "platform/pixbuf_from_png.h"
 #include "platform/session_bus.h"
 #include "platform/status_icon_tray.h"
@@ -15,6 +19,27 @@ GdkMonitor* MainMonitor() {
   if (!display) return nullptr;
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
   return monitor ? monitor : gdk_display_get_monitor(display, 0);
+}
+
+// GDK_BACKEND as the session set it, before start-up made it "x11".
+std::optional<std::string>& SessionBackend() {
+  static std::optional<std::string> backend;
+  return backend;
+}
+
+// GDK opens only the backends that GDK_BACKEND names, and of those only the
+// allowed ones: a session's GDK_BACKEND=wayland leaves none, though XWayland
+// serves X11 beside Wayland. The variable is therefore set to X11 for this
+// process and what it starts (its web processes, a new instance of itself);
+// the programs it opens for the player get the session's own value back.
+void UseX11WhateverTheSessionSays() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const char* backend = std::getenv("GDK_BACKEND");
+  if (!backend) return;
+  SessionBackend() = backend;
+  setenv("GDK_BACKEND", "x11", 1);
 }
 
 ScreenRect ToScreenRect(const GdkRectangle& r) { return {r.x, r.y, r.width, r.height}; }
@@ -122,8 +147,15 @@ class GtkDesktop final : public Desktop {
       g_free(fileUri);
       g_object_unref(file);
     }
+    GObjectPtr<GdkAppLaunchContext> context = GObjectPtr<GdkAppLaunchContext>::Take(
+        gdk_display_get_app_launch_context(gdk_display_get_default()));
+    if (SessionBackend()) {
+      g_app_launch_context_setenv(G_APP_LAUNCH_CONTEXT(context.get()), "GDK_BACKEND",
+                                  SessionBackend()->c_str());
+    }
     GError* error = nullptr;
-    gboolean started = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
+    gboolean started = g_app_info_launch_default_for_uri(
+        uri.c_str(), G_APP_LAUNCH_CONTEXT(context.get()), &error);
     if (error) g_error_free(error);
     return started;
   }
@@ -182,9 +214,10 @@ class GtkDesktop final : public Desktop {
 
 std::unique_ptr<Desktop> StartGtkDesktop(int* argc, char*** argv, std::string* why) {
   // Window placement and moves behave as the launcher needs only on X11.
+  UseX11WhateverTheSessionSays();
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(argc, argv)) {
-    if (why) *why = "cannot open the X display (is DISPLAY set?)";
+    if (why) *why = ExplainNoXDisplay(ProbeDisplay());
     return nullptr;
   }
   return std::make_unique<GtkDesktop>();

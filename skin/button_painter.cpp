@@ -7,6 +7,10 @@ void SetSourceBgr(cairo_t* cr, uint32_t color) {
                        ((color >> 16) & 0xFF) / 255.0);
 }
 
+void SetWholePixelScaling(cairo_t* cr) {
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+}
+
 void PaintSkinButton(cairo_t* cr, const SkinButtonLook& look, PangoContext* text,
                      const PangoFontDescription* font) {
   const int width = look.width, height = look.height;
@@ -20,6 +24,7 @@ void PaintSkinButton(cairo_t* cr, const SkinButtonLook& look, PangoContext* text
   cairo_paint(cr);
   if (look.face) {
     cairo_set_source_surface(cr, look.face, 0, 0);
+    SetWholePixelScaling(cr);
     cairo_paint(cr);
   }
   cairo_restore(cr);

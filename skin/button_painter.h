@@ -13,6 +13,14 @@
 // Configured colours are 0x00BBGGRR; makes one cairo's source.
 void SetSourceBgr(cairo_t* cr, uint32_t color);
 
+// Makes the picture that is cr's source grow by whole pixels on a screen of
+// more than one device pixel to a window pixel (scale 2): each of its pixels
+// becomes a block of device pixels, as the game window's frame pieces do.
+// Smoothing would blend a picture's edges with what lies beyond it, so
+// pictures laid side by side (the title-bar buttons) would show seams that
+// scale 1 does not.
+void SetWholePixelScaling(cairo_t* cr);
+
 // Drawn where a state has no picture, and beside a picture smaller than its
 // button.
 inline constexpr uint32_t kSkinButtonFaceColor = 0xF0F0F0;

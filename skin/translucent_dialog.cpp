@@ -4,7 +4,10 @@
 
 #include "skin/alpha_region.h"
 #include "skin/artwork_painter.h"
+#include "skin/artwork_scale.h"
 #include "skin/standard_dialog.h"
+// Last: Xlib's macros (None, Status) would clash with names above.
+#include <gdk/gdkx.h>
 
 namespace {
 
@@ -63,6 +66,7 @@ GtkWidget* CTranslucentDialog::CreateWindow() {
       backgroundImage.pixels.size() != static_cast<size_t>(width) * height) {
     return nullptr;
   }
+  FitDisplayScale();
   position_ =
       centerOnCreate ? CenterInWorkArea(GetDesktop().WorkArea(), width, height) : ScreenPoint{};
 
@@ -108,7 +112,30 @@ GtkWidget* CTranslucentDialog::CreateWindow() {
   return window;
 }
 
+void CTranslucentDialog::FitDisplayScale() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return;
+  const int desktopScale = gdk_window_get_scale_factor(gdk_get_default_root_window());
+  const int scale = ArtworkWindowScale(desktopScale, backgroundImage.width,
+                                       backgroundImage.height, GetDesktop().WorkArea());
+  if (scale == desktopScale) return;
+  // GTK on X11 has one scale for all the windows of a display. While this
+  // window lives it is the only one that matters (the launcher runs alone),
+  // so the display's scale is lowered until it goes; the artwork, the
+  // controls laid over it and their hit tests all stay in the same
+  // coordinates.
+  gdk_x11_display_set_window_scale(display, scale);
+  desktopScale_ = desktopScale;
+}
+
 void CTranslucentDialog::ReleaseWindow() {
+  if (desktopScale_) {
+    // Hidden first, so that the window does not show at the desktop's scale
+    // on its way out.
+    gtk_widget_hide(window_);
+    gdk_x11_display_set_window_scale(gdk_display_get_default(), desktopScale_);
+    desktopScale_ = 0;
+  }
   StopFirstFrameWatch();
   if (standardDialog) standardDialog->OnDestroy();
   g_signal_handlers_disconnect_by_data(controlHost_.get(), this);

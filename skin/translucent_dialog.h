@@ -26,6 +26,10 @@ ScreenPoint CenterInWorkArea(const ScreenRect& workArea, int width, int height);
 // not part of the window: input passes through them, and where no
 // compositor runs the window is cut to the artwork's outline instead.
 //
+// Where the artwork at the desktop's scale would not fit the work area (scale
+// 2 on a 1080p screen), the window is shown at the largest whole scale at
+// which it fits, down to one artwork pixel per screen pixel.
+//
 // A derived class supplies the companion (`CreateStandardDialog`) and its own
 // initialisation (`OnTranslucentInit`), then runs the pair with `DoModal`.
 class CTranslucentDialog : public CModalWindow, public IRenderListener {
@@ -67,6 +71,9 @@ class CTranslucentDialog : public CModalWindow, public IRenderListener {
   GtkWidget* CreateWindow() override;
   void ReleaseWindow() override;
   void UpdateShape();
+  // Lowers the display's scale while the window lives, where the artwork
+  // would not fit the work area at the desktop's own.
+  void FitDisplayScale();
 
   static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
   static gboolean OnFirstDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
@@ -88,6 +95,7 @@ class CTranslucentDialog : public CModalWindow, public IRenderListener {
   gulong firstDrawHandler_ = 0;
   guint firstFrameIdle_ = 0;
   guint firstFrameTimer_ = 0;
+  int desktopScale_ = 0;  // the scale to give back when the window goes; 0: none
   bool drawn_ = false;
   bool firstFrameShown_ = false;
 };

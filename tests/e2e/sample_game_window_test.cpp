@@ -215,6 +215,48 @@ TEST_F(SampleGameWindowTest, OpensMaximisedAndItsModesGiveTheirRectangles) {
   EXPECT_EQ(PageSize(menu, maximisedPage), maximisedPage);
 }
 
+// At scale 2 each picture of the title bar grows by whole pixels, as the
+// title strip does, so they meet as at scale 1: the gold line under the
+// title runs on unbroken through the title-bar buttons, and no button shows
+// a seam at its edges.
+TEST_F(SampleGameWindowTest, AtScaleTwoTheTitleBarPicturesMeetWithoutSeams) {
+  launcherEnvironment_ = {"GDK_SCALE=2"};
+  ASSERT_NO_FATAL_FAILURE(StartGame(kGamePage));
+  ASSERT_NE(WaitForRequest("/report?page=play.html&size="), "") << launcher_->Output();
+  EXPECT_EQ(WaitGeometry(0, 0, kScreenWidth, kScreenHeight),
+            Geometry(0, 0, kScreenWidth, kScreenHeight));
+  SleepMs(500);
+  const Screenshot shot = Shoot("game-scale-2");
+  // In screen pixels: the picture buttons from the settings button on; the
+  // plain title strip in the middle, between the title and the text buttons.
+  const int buttonsX = kScreenWidth + 2 * kSettingsX, stripX = kScreenWidth / 2;
+  const int titleBottom = 2 * kTitleHeight;
+  auto golden = [](uint32_t c) {
+    const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    return r >= 0xC0 && g >= 0x90 && r > g && g > b;
+  };
+  int goldRows = 0;
+  for (int y = 0; y < titleBottom; ++y) {
+    const uint32_t gold = shot.At(stripX, y);
+    if (!golden(gold)) continue;
+    ++goldRows;
+    int broken = 0;
+    for (int x = stripX; x < kScreenWidth; ++x) broken += ColorNear(shot.At(x, y), gold) ? 0 : 1;
+    EXPECT_EQ(broken, 0) << "the gold line of row " << y << " is broken";
+  }
+  EXPECT_GT(goldRows, 0) << "no gold line under the title";
+  int seams = 0;
+  for (int y = 0; y < titleBottom; y += 2) {
+    for (int x = buttonsX; x < kScreenWidth; x += 2) {
+      const uint32_t c = shot.At(x, y);
+      seams += shot.At(x + 1, y) == c && shot.At(x, y + 1) == c && shot.At(x + 1, y + 1) == c
+                   ? 0
+                   : 1;
+    }
+  }
+  EXPECT_EQ(seams, 0) << "button pictures are not drawn two screen pixels to a pixel";
+}
+
 TEST_F(SampleGameWindowTest, RestoredWindowSizesByItsBorderAndMovesByItsTitleBar) {
   ASSERT_NO_FATAL_FAILURE(StartGame(kGamePage));
   ASSERT_NE(WaitForRequest("/report?page=play.html&size="), "") << launcher_->Output();

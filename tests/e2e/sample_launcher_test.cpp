@@ -321,6 +321,47 @@ TEST_F(SampleLauncherTest, PageAreasAppearOnlyAfterTheFirstPageLoadsInTheArtwork
   }
 }
 
+TEST_F(SampleLauncherTest, AtScaleTwoOnAFullHdScreenTheArtworkFitsAndItsButtonsWork) {
+  ASSERT_NO_FATAL_FAILURE(BuildPackage());
+  ASSERT_NO_FATAL_FAILURE(MarkFirstRunDone());
+  ASSERT_NO_FATAL_FAILURE(StartSession(false));
+  launcherEnvironment_ = {"GDK_SCALE=2"};
+  ASSERT_NO_FATAL_FAILURE(StartLauncher());
+  const unsigned long frameWindow = ShownFrame();
+  ASSERT_NE(frameWindow, 0u) << launcher_->Output();
+  // Twice the artwork's size would not fit the screen: it shows one artwork
+  // pixel to a screen pixel, centred, the close button on the screen.
+  const WindowGeometry frame = session_->Geometry(frameWindow);
+  EXPECT_EQ(frame.width, layout_.artwork.width);
+  EXPECT_EQ(frame.height, layout_.artwork.height);
+  EXPECT_EQ(frame.x, (kScreenWidth - layout_.artwork.width) / 2);
+  EXPECT_EQ(frame.y, (kScreenHeight - layout_.artwork.height) / 2);
+  const Rect close = layout_.ButtonOfType(3)->place;
+  EXPECT_GE(frame.x + close.x, 0);
+  EXPECT_LE(frame.x + close.x + close.width, kScreenWidth);
+  EXPECT_GE(frame.y + close.y, 0);
+  // Every button shows its face at its place in the artwork.
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  std::string detail;
+  int mismatches = 0;
+  do {
+    SleepMs(200);
+    detail.clear();
+    mismatches =
+        ScreenCheck(Shoot("sample-scale-2"), layout_, frame.x, frame.y).FaceMismatches(&detail);
+  } while (mismatches != 0 && Clock::now() < deadline);
+  EXPECT_EQ(mismatches, 0) << detail;
+  // The pages show in their places.
+  bool shown = false;
+  WaitPageAreasShown(frame, &shown);
+  EXPECT_TRUE(shown) << "the page areas do not cover their places";
+  // And the close button answers where it shows: it asks first.
+  ASSERT_NO_FATAL_FAILURE(CloseWithButton(frame, {"Return"}));
+  SleepMs(500);
+  EXPECT_TRUE(launcher_->Running());
+  EXPECT_TRUE(session_->Geometry(frameWindow).viewable);
+}
+
 TEST_F(SampleLauncherTest, StartButtonOpensTheGamePageInTheSameProcessWithTheLaunchersLogin) {
   ASSERT_NO_FATAL_FAILURE(BuildPackage());
   ASSERT_NO_FATAL_FAILURE(MarkFirstRunDone());

@@ -61,6 +61,8 @@ class SampleRunTest : public testing::Test {
   void AnswerConfirmation(const std::vector<std::string>& keys);
 
   TempDir dir_;
+  // What the launcher's environment adds ("GDK_SCALE=2", say).
+  std::vector<std::string> launcherEnvironment_;
   // Items added to the package ("config/offline.html", say) with their bytes.
   std::vector<std::pair<std::string, std::string>> extraItems_;
   HttpTestServer site_;

@@ -106,7 +106,7 @@ class TestDialog : public CTranslucentDialog {
 class TranslucentWindowTest : public GtkDesktopFixture {
  protected:
   // Waits until the dialog's window is on the screen and drawn.
-  unsigned long WaitShown(TestDialog& dialog) {
+  unsigned long WaitShown(CModalWindow& dialog) {
     EXPECT_TRUE(PumpUntil(
         [&] { return dialog.GetWindow() && gtk_widget_get_mapped(GTK_WIDGET(dialog.GetWindow())); },
         5000));
@@ -142,6 +142,51 @@ TEST_F(TranslucentWindowTest, CentresInTheWorkAreaAtTheArtworkSize) {
   EXPECT_EQ(where.x, (1920 - kWidth) / 2);
   EXPECT_EQ(where.y, (1080 - kHeight) / 2);
   EXPECT_EQ(dialog.initCount, 1);
+}
+
+// An opaque artwork of width x height alone.
+class PlainDialog : public CTranslucentDialog {
+ public:
+  PlainDialog(Desktop& desktop, int width, int height)
+      : CTranslucentDialog(Solid(width, height), desktop) {}
+
+ protected:
+  static Image Solid(int width, int height) {
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(static_cast<size_t>(width) * height, 0xFF000000u | kRed);
+    return image;
+  }
+  std::unique_ptr<CStandardDialog> CreateStandardDialog() override { return nullptr; }
+  void OnTranslucentInit() override {}
+};
+
+TEST_F(TranslucentWindowTest, ShowsAtTheLargestScaleThatFitsAndGivesTheDesktopItsScaleBack) {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkWindow* root = gdk_get_default_root_window();
+  // A desktop at scale 2 on the 1920 x 1080 screen: 960 x 540 of its pixels.
+  gdk_x11_display_set_window_scale(display, 2);
+  const struct {
+    int width, height;
+    int shownWidth, shownHeight;  // in screen pixels
+  } cases[] = {
+      {900, 500, 1800, 1000},  // fits at 2
+      {1000, 500, 1000, 500},  // too wide at 2
+      {900, 560, 900, 560},    // too high at 2
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    PlainDialog dialog(*desktop_, c.width, c.height);
+    WindowGeometry where;
+    RunModalScript(dialog, [&] { where = session_->Geometry(WaitShown(dialog)); });
+    EXPECT_EQ(where.width, c.shownWidth);
+    EXPECT_EQ(where.height, c.shownHeight);
+    EXPECT_EQ(where.x, (1920 - c.shownWidth) / 2);
+    EXPECT_EQ(where.y, (1080 - c.shownHeight) / 2);
+    EXPECT_EQ(gdk_window_get_scale_factor(root), 2) << "the desktop's scale is not given back";
+  }
+  gdk_x11_display_set_window_scale(display, 1);
 }
 
 // A control that would be wider than the artwork if given its natural size,

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -67,10 +68,30 @@ std::unique_ptr<XvfbSession> XvfbSession::Start(const XvfbOptions& options, std:
   }
   const std::string screen = std::to_string(options.width) + "x" +
                              std::to_string(options.height) + "x24";
-  session->server_ = BackgroundProcess::Start(
-      {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen, "-nolisten", "tcp",
-       "-noreset"},
-      {}, why);
+  std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                                   screen, "-nolisten", "tcp", "-noreset"};
+  std::string cookie;
+  if (options.requireCookie) {
+    std::random_device random;
+    char hex[9];
+    for (int i = 0; i < 4; ++i) {
+      std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(random()));
+      cookie += hex;
+    }
+    session->cookieDir_ = std::make_unique<TempDir>();
+    session->cookieFile_ = session->cookieDir_->File("cookies");
+    // The server takes every cookie of its file, whatever display it names.
+    ProcessResult added = RunProcess(
+        {ProgramPath("xauth"), "-q", "-f", session->cookieFile_, "add", ":0", ".", cookie});
+    if (added.exitStatus != 0) {
+      if (why) *why = "xauth failed: " + added.err;
+      close(ready[0]);
+      close(ready[1]);
+      return nullptr;
+    }
+    argv.insert(argv.end(), {"-auth", session->cookieFile_});
+  }
+  session->server_ = BackgroundProcess::Start(argv, {}, why);
   close(ready[1]);
   if (!session->server_) {
     close(ready[0]);
@@ -94,6 +115,15 @@ std::unique_ptr<XvfbSession> XvfbSession::Start(const XvfbOptions& options, std:
     return nullptr;
   }
   session->display_ = ":" + number;
+  if (!cookie.empty()) {
+    // Clients look their cookie up by the display they connect to.
+    ProcessResult added = RunProcess({ProgramPath("xauth"), "-q", "-f", session->cookieFile_,
+                                      "add", session->display_, ".", cookie});
+    if (added.exitStatus != 0) {
+      if (why) *why = "xauth failed: " + added.err;
+      return nullptr;
+    }
+  }
 
   char color[16];
   std::snprintf(color, sizeof color, "#%06X", options.rootColor & 0xFFFFFF);
@@ -116,7 +146,8 @@ XvfbSession::~XvfbSession() {
 }
 
 std::vector<std::string> XvfbSession::Environment() const {
-  return {"DISPLAY=" + display_, "WAYLAND_DISPLAY", "XAUTHORITY"};
+  return {"DISPLAY=" + display_, "WAYLAND_DISPLAY",
+          cookieFile_.empty() ? "XAUTHORITY" : "XAUTHORITY=" + cookieFile_};
 }
 
 bool XvfbSession::SelectionOwned(const std::string& name) const {

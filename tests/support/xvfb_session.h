@@ -7,6 +7,7 @@
 
 #include "background_process.h"
 #include "run_process.h"
+#include "test_package.h"
 
 // The pixels of the whole screen, 0xRRGGBB each.
 struct Screenshot {
@@ -36,6 +37,10 @@ struct XvfbOptions {
   uint32_t rootColor = 0x3366CC;  // what shows through transparent pixels
   bool compositor = false;        // xcompmgr
   bool trayHost = false;          // trayer, a notification area
+  // Only clients that show the session's cookie get in, as under a display
+  // manager: programs run with `Environment()` have it; this process's own
+  // connections (`Capture`, `SelectionOwned`) do not.
+  bool requireCookie = false;
 };
 
 // A private X server (Xvfb on a display number it picks itself) with the
@@ -49,7 +54,8 @@ class XvfbSession {
 
   // ":N"
   const std::string& Display() const { return display_; }
-  // For programs started against this server: DISPLAY set, Wayland off.
+  // For programs started against this server: DISPLAY set, Wayland off,
+  // the session's cookie when it requires one.
   std::vector<std::string> Environment() const;
 
   // The helpers can come and go while the server runs. Each waits (bounded)
@@ -77,6 +83,8 @@ class XvfbSession {
   bool WaitSelection(const std::string& name, bool owned, int timeoutMs) const;
 
   std::string display_;
+  std::string cookieFile_;  // empty when the server lets every local client in
+  std::unique_ptr<TempDir> cookieDir_;
   std::unique_ptr<BackgroundProcess> server_;
   std::unique_ptr<BackgroundProcess> compositor_;
   std::unique_ptr<BackgroundProcess> trayHost_;
