@@ -68,7 +68,6 @@ class SampleRunTest : public testing::Test {
   HttpTestServer site_;
   std::string packagePath_;
   std::string home_ = dir_.File("home");
-  std::vector<std::string> launcherEnvironment_;  // added to the launcher's
   std::unique_ptr<XvfbSession> session_;
   std::unique_ptr<BackgroundProcess> launcher_;
   size_t firstRequest_ = 0;
