@@ -22,7 +22,8 @@
 namespace {
 
 TEST_F(BrowserHost, PageLoadsAndTheOwnerSeesItsNavigationsFramesIncluded) {
-  server_.SetBody("/main.html", Page("<title>Main page</title>", "main<iframe src=\"/frame.html\"></iframe>"));
+  server_.SetBody("/main.html", Page("<title>Main page</title><script>function go(to) { location.href = to; }</script>",
+                                     "main<iframe src=\"/frame.html\"></iframe>"));
   // The frame moves on by itself once loaded: a navigation of the frame alone.
   server_.SetBody("/frame.html",
                   Page("", "frame<script>onload = function () { location.replace('/frame2.html'); };</script>"));
@@ -61,6 +62,23 @@ TEST_F(BrowserHost, PageLoadsAndTheOwnerSeesItsNavigationsFramesIncluded) {
   EXPECT_EQ(earlyDocument->Address(), main) << "the early document reaches the page loaded since";
   EXPECT_EQ(earlyDocument->Title(), "Main page");
   EXPECT_EQ(browser->ControlId(), 150);
+  // The blank page may give way before its request goes out.
+  auto pageOwn = [&log] {
+    std::vector<std::string> own = log.mainFrame;
+    std::erase(own, "about:blank");
+    return own;
+  };
+  EXPECT_EQ(pageOwn(), std::vector<std::string>{main})
+      << "the frame's navigations are not the page's own";
+
+  // The page itself moves on, and a server sends it further: both steps
+  // are the page's own.
+  server_.Redirect("/hop.html", "/landed.html");
+  server_.SetBody("/landed.html", Page("", "landed"));
+  const std::string landed = server_.Url("/landed.html");
+  Call(*browser, "go", {"/hop.html"});
+  ASSERT_TRUE(RunMainLoopUntil([&] { return log.Completed(landed); }, kPageWait));
+  EXPECT_EQ(pageOwn(), (std::vector<std::string>{main, server_.Url("/hop.html"), landed}));
 }
 
 TEST_F(BrowserHost, HiddenHostLoadsAndShowsOnlyWhenTold) {
@@ -217,6 +235,107 @@ TEST(ScriptValues, OnlyTheFirstArgumentsOfAHugeArrayAreRead) {
   g_object_unref(notArray);
   g_object_unref(array);
   g_object_unref(context);
+}
+
+TEST_F(BrowserHost, PrintingOpensNothingAndThePageGoesOn) {
+  server_.SetBody("/print.html",
+                  Page("<script>onload = function () {"
+                       " window.print(); new Image().src = '/printed'; };</script>", "print me"));
+  // The toplevel windows of this process now; any other one that appears
+  // (a print dialog) is noted and closed, so that the page goes on either way.
+  struct Watch {
+    GList* known;
+    int appeared = 0;
+  } watch{gtk_window_list_toplevels()};
+  const guint timer = g_timeout_add(
+      50,
+      [](gpointer data) -> gboolean {
+        auto* w = static_cast<Watch*>(data);
+        GList* now = gtk_window_list_toplevels();
+        for (GList* l = now; l; l = l->next) {
+          if (g_list_find(w->known, l->data) || !gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+            continue;
+          }
+          ++w->appeared;
+          if (GTK_IS_DIALOG(l->data)) {
+            gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_CANCEL);
+          } else {
+            gtk_widget_hide(GTK_WIDGET(l->data));
+          }
+        }
+        g_list_free(now);
+        return G_SOURCE_CONTINUE;
+      },
+      &watch);
+  const std::string page = server_.Url("/print.html");
+  for (const bool controller : {false, true}) {
+    SCOPED_TRACE(controller ? "a host with its controller" : "a plain host");
+    const int before = server_.RequestCount("/printed");
+    std::unique_ptr<CWebBrowser> browser;
+    EventLog log;
+    if (controller) {
+      browser = Open(page, &log);
+    } else {
+      browser = std::make_unique<CWebBrowser>();
+      ASSERT_TRUE(browser->Create("", true, {10, 20, 410, 320}, fixed_, 150));
+      browser->Navigate(page);
+    }
+    EXPECT_TRUE(RunMainLoopUntil([&] { return server_.RequestCount("/printed") > before; },
+                                 kPageWait));
+    RunMainLoopFor(0.3);
+    EXPECT_EQ(watch.appeared, 0) << "a window opened";
+  }
+  g_source_remove(timer);
+  g_list_free(watch.known);
+}
+
+TEST_F(BrowserHost, LinksToOtherProgramsLeaveThePageAsItIs) {
+  // The page follows links of schemes no browser loads, itself and in a
+  // frame, then keeps reporting that its script runs.
+  server_.SetBody("/links.html",
+                  Page("", "<iframe id=\"f\" src=\"/frame.html\"></iframe>"
+                           "<a id=\"steam\" href=\"steam://run/1\">play</a><script>"
+                           "var steps = ["
+                           "  function () { location.href = 'tencent://message/?uin=1'; },"
+                           "  function () { document.getElementById('f').contentWindow.location ="
+                           "                  'mailto:x@y'; },"
+                           "  function () { document.getElementById('steam').click(); },"
+                           "  function () { document.getElementById('f').contentDocument"
+                           "                  .getElementById('qq').click(); }];"
+                           "var n = 0;"
+                           "function step() {"
+                           "  if (n < steps.length) steps[n]();"
+                           "  new Image().src = '/alive?' + n++;"
+                           "  if (n <= steps.length) setTimeout(step, 200);"
+                           "}"
+                           "onload = step;"
+                           "</script>"));
+  server_.SetBody("/frame.html", Page("", "<a id=\"qq\" href=\"tencent://message/?uin=2\">qq</a>"));
+  const std::string page = server_.Url("/links.html");
+  EventLog log;
+  auto browser = std::make_unique<CWebBrowserEx>();
+  ASSERT_TRUE(browser->Create("", true, {10, 20, 410, 320}, fixed_, 150));
+  browser->Advise(&log);
+  ASSERT_TRUE(browser->EnableOfflinePage(OfflinePageSettings{}));
+  browser->Navigate("about:blank");
+  ASSERT_TRUE(browser->AttachUIController(false));
+  testing::internal::CaptureStderr();
+  browser->Navigate(page);
+  const bool ranOn = RunMainLoopUntil([&] { return server_.RequestCount("/alive?4") > 0; },
+                                      kPageWait);
+  RunMainLoopFor(0.5);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ranOn) << "the page's script stopped running\n" << said;
+  EXPECT_EQ(browser->get_LocationURL(), page);
+  EXPECT_EQ(log.completed, std::vector<std::string>{page});
+  EXPECT_EQ(server_.RequestCount("/links.html"), 1) << "nothing loaded the page again";
+  EXPECT_EQ(log.mainFrame.back(), page);
+  for (const char* line : {"launcher: page 150: ignored a link to a tencent: address\n",
+                           "launcher: page 150: ignored a link to a mailto: address\n",
+                           "launcher: page 150: ignored a link to a steam: address\n"}) {
+    EXPECT_NE(said.find(line), std::string::npos) << line << " in:\n" << said;
+  }
+  EXPECT_EQ(said.find("failed"), std::string::npos) << said;
 }
 
 TEST_F(BrowserHost, MutingIsTheViewsAndNothingWithoutOne) {
