@@ -114,6 +114,11 @@ class CWebDocument {
 // events reach it through `Advise`.
 class CWebBrowser {
  public:
+  // The script world of the launcher's own scripts in its pages. Page script
+  // reaches nothing in it, so message channels registered there hear from
+  // the launcher's scripts alone.
+  static constexpr char kLauncherWorld[] = "launcher";
+
   CWebBrowser();
   virtual ~CWebBrowser();
   CWebBrowser(const CWebBrowser&) = delete;

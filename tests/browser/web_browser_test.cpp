@@ -168,24 +168,51 @@ TEST_F(BrowserHost, FailedLoadCompletesOnceAsTheErrorPage) {
   EXPECT_EQ(log.completed, std::vector<std::string>{address});
 }
 
-TEST_F(BrowserHost, ExternalObjectReachesTheHandlerWithTypesFromEveryFrame) {
+TEST_F(BrowserHost, ExternalObjectAnswersTheTopDocumentAndFramesOfItsSiteOnly) {
   // The page calls from its head, before anything else runs, the second
-  // time with more arguments than are passed on; frames of the same and of
-  // another origin call too.
+  // time with more arguments than are passed on. A frame of its own site
+  // and one it writes itself call too; a frame of another site (the same
+  // server under its other name) and the frame that one writes try every
+  // way in. Once that frame is done, the page calls a last time: messages
+  // arrive in the order they were sent, so everything before has arrived.
+  const std::string port = std::to_string(server_.Port());
   server_.SetBody("/main.html",
                   Page("<script>window.external.JsCallClient(6, 'title \"x\"', true, null, "
                        "undefined, 2.5, {a: 1}, [1, 2]);"
                        "window.external.JsCallClient(function () {}, -7, '\xe4\xb8\xad', 4, 5, 6, 7, "
-                       "'eighth', 'ninth', 'tenth');</script>",
+                       "'eighth', 'ninth', 'tenth');"
+                       "addEventListener('message', function (e) {"
+                       "  if (e.data === 'other site done') window.external.JsCallClient('last'); });"
+                       "</script>",
                        "<iframe src=\"/frame.html\"></iframe>"
-                       "<iframe src=\"http://localhost:" + std::to_string(server_.Port()) +
-                           "/frame.html\"></iframe>"));
+                       "<iframe srcdoc=\"<script>window.external.JsCallClient('written', "
+                       "self.origin);</script>\"></iframe>"
+                       "<iframe src=\"http://localhost:" + port + "/other.html\"></iframe>"));
   server_.SetBody("/frame.html",
                   Page("", "<script>window.external.JsCallClient('frame', location.host);</script>"));
+  server_.SetBody("/other.html",
+                  Page("<script>"
+                       "function tryTo(f) { try { f(); } catch (e) {} }"
+                       "tryTo(function () { window.external.JsCallClient(1); });"
+                       "tryTo(function () { window.external.JsCallClient('frame', location.host); });"
+                       "for (var name in {launcherExternal: 0, launcherOfflinePage: 0}) {"
+                       "  tryTo(function () { window.webkit.messageHandlers[name].postMessage([1]); });"
+                       "}"
+                       "</script>",
+                       "<iframe srcdoc=\"<script>window.external.JsCallClient('written', "
+                       "self.origin);</script>\" "
+                       "onload=\"parent.postMessage('other site done', '*')\"></iframe>"));
   RecordingExternal external;
   EventLog log;
   auto browser = Open(server_.Url("/main.html"), &log, &external);
-  ASSERT_TRUE(RunMainLoopUntil([&] { return external.calls.size() >= 4; }, kPageWait));
+  auto arrived = [&](const std::string& first) {
+    return std::count_if(external.calls.begin(), external.calls.end(), [&](const auto& call) {
+      return !call.empty() && call[0].text == first;
+    });
+  };
+  ASSERT_TRUE(RunMainLoopUntil([&] { return arrived("last") > 0; }, kPageWait));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return arrived("frame") + arrived("written") >= 2; },
+                               kPageWait));
 
   using T = ScriptValue::Type;
   const std::vector<ScriptValue>& first = external.calls[0];
@@ -208,15 +235,20 @@ TEST_F(BrowserHost, ExternalObjectReachesTheHandlerWithTypesFromEveryFrame) {
   EXPECT_EQ(second[2].text, "\xe4\xb8\xad");
   EXPECT_EQ(second[7].text, "eighth");
 
-  std::vector<std::string> frameHosts;
+  std::vector<std::string> frames;
   for (size_t i = 2; i < external.calls.size(); ++i) {
-    ASSERT_EQ(external.calls[i].size(), 2u);
-    EXPECT_EQ(external.calls[i][0].text, "frame");
-    frameHosts.push_back(external.calls[i][1].text);
+    const std::vector<ScriptValue>& call = external.calls[i];
+    std::string seen;
+    for (const ScriptValue& value : call) {
+      seen += (seen.empty() ? "" : " ") +
+              (value.type == T::kString ? value.text : "(" + std::to_string(value.number) + ")");
+    }
+    frames.push_back(seen);
   }
-  std::sort(frameHosts.begin(), frameHosts.end());
-  const std::string port = std::to_string(server_.Port());
-  EXPECT_EQ(frameHosts, (std::vector<std::string>{"127.0.0.1:" + port, "localhost:" + port}));
+  std::sort(frames.begin(), frames.end());
+  EXPECT_EQ(frames, (std::vector<std::string>{"frame 127.0.0.1:" + port, "last",
+                                              "written http://127.0.0.1:" + port}))
+      << "nothing of the other site's frames arrived";
 }
 
 TEST(ScriptValues, OnlyTheFirstArgumentsOfAHugeArrayAreRead) {
@@ -235,6 +267,51 @@ TEST(ScriptValues, OnlyTheFirstArgumentsOfAHugeArrayAreRead) {
   g_object_unref(notArray);
   g_object_unref(array);
   g_object_unref(context);
+}
+
+TEST_F(BrowserHost, HugeCallsArriveCutAndPageScriptReachesNoMessageChannel) {
+  // Ten million elements, posted to the channels by their names and handed
+  // to the external object, then a string of four million characters. The
+  // page then calls once more: calls arrive in order, so the huge ones have
+  // been dealt with by then.
+  server_.SetBody("/huge.html",
+                  Page("<script>"
+                       "var huge = new Array(10000000).fill(6);"
+                       "var reached = typeof window.webkit;"
+                       "function tryTo(f) { try { f(); } catch (e) {} }"
+                       "for (var name in {launcherExternal: 0, launcherOfflinePage: 0}) {"
+                       "  tryTo(function () { window.webkit.messageHandlers[name].postMessage(huge); });"
+                       "}"
+                       "tryTo(function () { window.external.JsCallClient.apply(null, huge); });"
+                       "window.external.JsCallClient('long', 'x'.repeat(4 << 20));"
+                       "window.external.JsCallClient('after', reached);"
+                       "</script>", ""));
+  RecordingExternal external;
+  OfflinePageSettings offline;
+  auto browser = std::make_unique<CWebBrowserEx>();
+  ASSERT_TRUE(browser->Create("", true, {10, 20, 410, 320}, fixed_, 170));
+  ASSERT_TRUE(browser->EnableOfflinePage(offline));
+  browser->Navigate("about:blank");
+  ASSERT_TRUE(browser->AttachUIController(false));
+  browser->SetExternalObject(&external);
+  browser->Navigate(server_.Url("/huge.html"));
+  ASSERT_TRUE(RunMainLoopUntil(
+      [&] { return !external.calls.empty() && external.calls.back()[0].text == "after"; },
+      kPageWait));
+
+  EXPECT_EQ(external.calls.back()[1].text, "undefined") << "page script sees no channel";
+  std::vector<std::vector<ScriptValue>> calls(external.calls.begin(), external.calls.end() - 1);
+  ASSERT_FALSE(calls.empty());
+  ASSERT_EQ(calls.back().size(), 2u);
+  EXPECT_EQ(calls.back()[0].text, "long");
+  EXPECT_EQ(calls.back()[1].text, std::string(kMaxExternalTextLength, 'x'));
+  calls.pop_back();
+  // The engine may refuse to spread ten million arguments at all.
+  ASSERT_LE(calls.size(), 1u) << "no raw message became a call";
+  for (const std::vector<ScriptValue>& call : calls) {
+    ASSERT_EQ(call.size(), static_cast<size_t>(kMaxExternalArguments));
+    for (const ScriptValue& value : call) EXPECT_EQ(value.number, 6);
+  }
 }
 
 TEST_F(BrowserHost, PrintingOpensNothingAndThePageGoesOn) {
