@@ -1,8 +1,10 @@
 #include "web_browser.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
+#include "browser/address_scheme.h"
 #include "browser/browser_session.h"
 #include "browser/jsc_values.h"
 #include "browser/web_browser_offline.h"
@@ -82,6 +84,8 @@ bool CWebBrowser::Create(const std::string& windowName, bool visible, const Brow
   connections_.emplace_back(widget, "notify::uri", G_CALLBACK(OnUriChanged), this);
   connections_.emplace_back(widget, "authenticate", G_CALLBACK(OnAuthenticate), this);
   connections_.emplace_back(widget, "script-dialog", G_CALLBACK(OnScriptDialog), this);
+  connections_.emplace_back(widget, "print", G_CALLBACK(OnPrint), this);
+  connections_.emplace_back(widget, "resource-load-started", G_CALLBACK(OnMainRequest), this);
   connections_.emplace_back(widget, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated),
                             this);
   connections_.emplace_back(widget, "notify::is-loading", G_CALLBACK(OnLoadingChanged), this);
@@ -231,6 +235,21 @@ gboolean CWebBrowser::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string address = uri ? uri : "";
+    if (!BrowserLoadsAddress(address)) {
+      // Another program's address (a chat, a mail, a game store): WebKit
+      // would replace the page with its error page. The page stays, and the
+      // address goes nowhere else either.
+      webkit_policy_decision_ignore(decision);
+      const std::string scheme = AddressScheme(address);
+      if (scheme.empty()) {
+        std::fprintf(stderr, "launcher: page %d: ignored a link to an address without a scheme\n",
+                     browser->controlId_);
+      } else {
+        std::fprintf(stderr, "launcher: page %d: ignored a link to a %s: address\n",
+                     browser->controlId_, scheme.c_str());
+      }
+      return TRUE;
+    }
     // The navigation goes ahead whatever the owner does: decided before the
     // owner hears of it, so that an owner closing the window meanwhile
     // leaves nothing to decide on a dead host.
@@ -255,6 +274,10 @@ void CWebBrowser::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpoi
         browser->loadState_.Started();
         break;
       case WEBKIT_LOAD_REDIRECTED:
+        // The page's own request went elsewhere; frames' loads have no
+        // load events.
+        if (offlinePage) break;
+        browser->Notify([&](IWebBrowserEvents& s) { s.MainFrameNavigate(*browser, address); });
         break;
       case WEBKIT_LOAD_COMMITTED:
         browser->loadState_.Committed(address);
@@ -296,6 +319,29 @@ void CWebBrowser::OnUriChanged(GObject* view, GParamSpec*, gpointer self) {
     browser->WatchForLostPage();
   } catch (...) {
   }
+}
+
+void CWebBrowser::OnMainRequest(WebKitWebView* view, WebKitWebResource* resource,
+                                WebKitURIRequest* request, gpointer self) {
+  // The request for the page's own next document. `decide-policy` cannot
+  // tell the page's navigations from its frames'; its main resource can.
+  try {
+    auto* browser = static_cast<CWebBrowser*>(self);
+    if (resource != webkit_web_view_get_main_resource(view)) return;
+    if (browser->offline_ && browser->offline_->phase != OfflinePage::Phase::kNone) return;
+    const char* uri = webkit_uri_request_get_uri(request);
+    const std::string address = uri ? uri : "";
+    browser->Notify([&](IWebBrowserEvents& s) { s.MainFrameNavigate(*browser, address); });
+  } catch (...) {
+  }
+}
+
+gboolean CWebBrowser::OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer self) {
+  // Handled by printing nothing: a page's print call would open the print
+  // dialog over the window, and a few keys later write a file.
+  std::fprintf(stderr, "launcher: page %d: a page's print request was refused\n",
+               static_cast<CWebBrowser*>(self)->controlId_);
+  return TRUE;
 }
 
 gboolean CWebBrowser::OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request,

@@ -37,9 +37,18 @@ class IWebBrowserEvents {
   // A navigation is about to start, in the page or in any of its frames
   // (about:blank included). WebKit does not say which frame navigates:
   // there is no main-frame flag for a navigation decision, so the owner
-  // sees every one alike. Navigations that ask for a new window are not
-  // reported; nothing opens for them.
+  // sees every one alike (`MainFrameNavigate` tells the page's own). Neither
+  // are navigations that ask for a new window (nothing opens for them) and
+  // navigations to addresses no browser loads (`BrowserLoadsAddress`), which
+  // the host ignores with a line on stderr: the page stays as it is.
   virtual void BeforeNavigate2(CWebBrowser& /*browser*/, const std::string& /*address*/) {}
+
+  // The page itself (its main frame, never a frame inside it) is on its way
+  // to `address`: the request for its next document is going out, or a
+  // server redirected it to `address`. Only navigations that go ahead are
+  // reported, and not the host's own offline page. Owners that must know
+  // whose navigation it is listen here.
+  virtual void MainFrameNavigate(CWebBrowser& /*browser*/, const std::string& /*address*/) {}
 
   // The page's navigation committed: `address` is now the current
   // document's. Frames have no such event in WebKit; a frame's document gets
@@ -105,6 +114,11 @@ class CWebDocument {
 // events reach it through `Advise`.
 class CWebBrowser {
  public:
+  // The script world of the launcher's own scripts in its pages. Page script
+  // reaches nothing in it, so message channels registered there hear from
+  // the launcher's scripts alone.
+  static constexpr char kLauncherWorld[] = "launcher";
+
   CWebBrowser();
   virtual ~CWebBrowser();
   CWebBrowser(const CWebBrowser&) = delete;
@@ -133,6 +147,9 @@ class CWebBrowser {
   // The current document's address; empty before the first one committed.
   std::string get_LocationURL() const;
   std::string GetTitle() const;
+
+  // A page's print call never prints: no dialog opens and no file is
+  // written, whatever the host's settings.
 
   // Silent: WebKit's own prompts stay away (an HTTP login request is
   // refused, a page's "leave this page?" question answered yes). Dialogs
@@ -214,6 +231,9 @@ class CWebBrowser {
   static gboolean OnAuthenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
                                  gpointer self);
   static gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+  static gboolean OnPrint(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self);
+  static void OnMainRequest(WebKitWebView* view, WebKitWebResource* resource,
+                            WebKitURIRequest* request, gpointer self);
 
   // A page whose web process ended goes blank and stays so: WebKit reloads
   // it by itself only for some of the ways a process ends, only into a view

@@ -43,7 +43,9 @@ html[data-state="retrying"] button { opacity: 0.6; }
 
 // Gives the offline page its values and wires its retry buttons. Every value
 // is a parameter of this function, never pasted into its text: the reason
-// and the address come from the network and the configuration. Operators'
+// and the address come from the network and the configuration. It runs in
+// the launcher's script world, where the retry channel is: page script
+// cannot post to it. Operators'
 // pages use the same hooks: `data-reason`, `data-address` and `data-state`
 // ("offline" or "retrying") on the root element, the reason as the text of
 // every `[data-launcher-reason]` element (the address of every
@@ -156,7 +158,8 @@ CWebBrowser::OfflinePage::~OfflinePage() {
   if (timer) g_source_remove(timer);
   retryMessage.Disconnect();
   if (content) {
-    webkit_user_content_manager_unregister_script_message_handler(content.get(), kRetryChannel);
+    webkit_user_content_manager_unregister_script_message_handler_in_world(
+        content.get(), kRetryChannel, kLauncherWorld);
   }
 }
 
@@ -178,8 +181,8 @@ bool CWebBrowser::EnableOfflinePage(const OfflinePageSettings& settings) {
       ContentManager(),
       (std::string("script-message-received::") + OfflinePage::kRetryChannel).c_str(),
       G_CALLBACK(OnRetryMessage), this);
-  webkit_user_content_manager_register_script_message_handler(ContentManager(),
-                                                              OfflinePage::kRetryChannel);
+  webkit_user_content_manager_register_script_message_handler_in_world(
+      ContentManager(), OfflinePage::kRetryChannel, kLauncherWorld);
   return true;
 }
 
@@ -312,8 +315,8 @@ void CWebBrowser::FillOfflinePage(bool retrying) {
   g_variant_builder_add(&builder, "{sv}", "retrying", ScriptStringValue(kRetryingText));
   g_variant_builder_add(&builder, "{sv}", "channel", ScriptStringValue(OfflinePage::kRetryChannel));
   webkit_web_view_call_async_javascript_function(View(), kFillScript, -1,
-                                                 g_variant_builder_end(&builder), nullptr, nullptr,
-                                                 cancellable_.get(), OnFillDone, nullptr);
+                                                 g_variant_builder_end(&builder), kLauncherWorld,
+                                                 nullptr, cancellable_.get(), OnFillDone, nullptr);
 }
 
 void CWebBrowser::ArmRecoveryTimer() {
@@ -399,9 +402,9 @@ void CWebBrowser::OnNetworkChanged(GNetworkMonitor*, gboolean available, gpointe
 
 void CWebBrowser::OnRetryMessage(WebKitUserContentManager*, WebKitJavascriptResult*,
                                  gpointer self) {
-  // Any page of this view can post here, not only the offline page; a retry
-  // is only ever of the failed address, and only while the offline page
-  // stands for it.
+  // Only the launcher's script posts here, but it wires any page it fills;
+  // a retry is only ever of the failed address, and only while the offline
+  // page stands for it.
   try {
     auto* browser = static_cast<CWebBrowser*>(self);
     OfflinePage& o = *browser->offline_;

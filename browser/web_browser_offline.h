@@ -9,7 +9,8 @@
 #include "platform/gobject_ptr.h"
 
 struct CWebBrowser::OfflinePage {
-  // The script message channel of the offline page's retry button.
+  // The script message channel of the offline page's retry button, in the
+  // launcher's script world.
   static constexpr char kRetryChannel[] = "launcherOfflinePage";
 
   OfflinePage(const OfflinePageSettings& pageSettings, WebKitUserContentManager* content);

@@ -10,7 +10,8 @@
 
 // Customises every page of a browser host: no context menu, no scroll bars
 // when so told, and the external object as `window.external` in the page
-// and all its frames.
+// and all its frames, answering the top document and frames of the top
+// document's site only.
 //
 // WebKit has no per-document UI handler to install. Its equivalent is the
 // view's user content, which WebKit puts into every document it creates,
@@ -20,9 +21,16 @@
 // navigation completes, so every new document gets the current ones.
 // WebKit draws no border around a page, so `show3DBorder` has nothing to
 // remove; it is kept for the owners that set it.
+//
+// A call reaches native code through a relay in the launcher's script
+// world (`CWebBrowser::kLauncherWorld`), the only place where the message
+// channel exists: page script can neither post to it nor change what the
+// relay reports of the calling document, which the controller checks
+// (`MayCallExternalObject`) before the external object hears of a call.
 class CWebUIController : public IWebBrowserEvents {
  public:
-  // The script message channel that `window.external` talks through.
+  // The script message channel, in the launcher's script world, that
+  // `window.external` talks through.
   static constexpr char kMessageChannel[] = "launcherExternal";
 
   CWebUIController() = default;

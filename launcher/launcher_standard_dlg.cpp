@@ -149,7 +149,9 @@ void CLauncherStandardDlg::SaveAllPageCookies() {
   for (const auto& area : pageAreas_) area->SaveDocumentCookies();
 }
 
-void CLauncherStandardDlg::BeforeNavigate2(CWebBrowser&, const std::string& address) {
+void CLauncherStandardDlg::MainFrameNavigate(CWebBrowser&, const std::string& address) {
+  // The page area's own document only: a frame inside it (an advertisement,
+  // say) never chooses the game.
   if (handedOver_) return;
   const std::string marker = ToDisplayText(context_.package->GetConfig().gameheader);
   std::optional<std::string> gameAddress = GameAddressFromNavigation(address, marker);

@@ -24,9 +24,10 @@ struct LauncherPanelContext {
 // The launcher's control layer over the frame's artwork: image buttons and
 // page areas made from the configured links. It starts the update check,
 // shows the first-run page once, shows every page area together when the
-// first one has loaded its first document, and watches the first page area's
-// navigations: one whose address carries the configured `gameheader` marker
-// becomes the game address, and the launcher closes. A page that cannot be
+// first one has loaded its first document, and watches the navigations of
+// the first page area's own document (not of frames inside it): one whose
+// address carries the configured `gameheader` marker becomes the game
+// address, and the launcher closes. A page that cannot be
 // shown gives way to the offline page, which counts as the first page
 // area's first document too, as does a first page whose main document is
 // there when the time limit ends; so the page areas never stay hidden.
@@ -69,7 +70,7 @@ class CLauncherStandardDlg : public CStandardDialog, private IWebBrowserEvents {
   void SaveAllPageCookies();
 
   // Events of the first page area.
-  void BeforeNavigate2(CWebBrowser& browser, const std::string& address) override;
+  void MainFrameNavigate(CWebBrowser& browser, const std::string& address) override;
   void DocumentComplete(CWebBrowser& browser, const std::string& address) override;
   void OfflinePageShown(CWebBrowser& browser, const std::string& address) override;
   void FirstLoadSettled(CWebBrowser& browser) override;

@@ -21,11 +21,14 @@
 inline constexpr double kPageWait = 20;  // seconds; pages load in well under one here
 
 struct EventLog : IWebBrowserEvents {
-  std::vector<std::string> before, committed, completed;
+  std::vector<std::string> before, mainFrame, committed, completed;
   std::function<void(CWebBrowser&, const std::string&)> onBefore;
   void BeforeNavigate2(CWebBrowser& browser, const std::string& address) override {
     before.push_back(address);
     if (onBefore) onBefore(browser, address);
+  }
+  void MainFrameNavigate(CWebBrowser&, const std::string& address) override {
+    mainFrame.push_back(address);
   }
   void NavigateComplete2(CWebBrowser&, const std::string& address) override {
     committed.push_back(address);

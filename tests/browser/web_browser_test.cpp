@@ -22,7 +22,8 @@
 namespace {
 
 TEST_F(BrowserHost, PageLoadsAndTheOwnerSeesItsNavigationsFramesIncluded) {
-  server_.SetBody("/main.html", Page("<title>Main page</title>", "main<iframe src=\"/frame.html\"></iframe>"));
+  server_.SetBody("/main.html", Page("<title>Main page</title><script>function go(to) { location.href = to; }</script>",
+                                     "main<iframe src=\"/frame.html\"></iframe>"));
   // The frame moves on by itself once loaded: a navigation of the frame alone.
   server_.SetBody("/frame.html",
                   Page("", "frame<script>onload = function () { location.replace('/frame2.html'); };</script>"));
@@ -61,6 +62,23 @@ TEST_F(BrowserHost, PageLoadsAndTheOwnerSeesItsNavigationsFramesIncluded) {
   EXPECT_EQ(earlyDocument->Address(), main) << "the early document reaches the page loaded since";
   EXPECT_EQ(earlyDocument->Title(), "Main page");
   EXPECT_EQ(browser->ControlId(), 150);
+  // The blank page may give way before its request goes out.
+  auto pageOwn = [&log] {
+    std::vector<std::string> own = log.mainFrame;
+    std::erase(own, "about:blank");
+    return own;
+  };
+  EXPECT_EQ(pageOwn(), std::vector<std::string>{main})
+      << "the frame's navigations are not the page's own";
+
+  // The page itself moves on, and a server sends it further: both steps
+  // are the page's own.
+  server_.Redirect("/hop.html", "/landed.html");
+  server_.SetBody("/landed.html", Page("", "landed"));
+  const std::string landed = server_.Url("/landed.html");
+  Call(*browser, "go", {"/hop.html"});
+  ASSERT_TRUE(RunMainLoopUntil([&] { return log.Completed(landed); }, kPageWait));
+  EXPECT_EQ(pageOwn(), (std::vector<std::string>{main, server_.Url("/hop.html"), landed}));
 }
 
 TEST_F(BrowserHost, HiddenHostLoadsAndShowsOnlyWhenTold) {
@@ -150,24 +168,51 @@ TEST_F(BrowserHost, FailedLoadCompletesOnceAsTheErrorPage) {
   EXPECT_EQ(log.completed, std::vector<std::string>{address});
 }
 
-TEST_F(BrowserHost, ExternalObjectReachesTheHandlerWithTypesFromEveryFrame) {
+TEST_F(BrowserHost, ExternalObjectAnswersTheTopDocumentAndFramesOfItsSiteOnly) {
   // The page calls from its head, before anything else runs, the second
-  // time with more arguments than are passed on; frames of the same and of
-  // another origin call too.
+  // time with more arguments than are passed on. A frame of its own site
+  // and one it writes itself call too; a frame of another site (the same
+  // server under its other name) and the frame that one writes try every
+  // way in. Once that frame is done, the page calls a last time: messages
+  // arrive in the order they were sent, so everything before has arrived.
+  const std::string port = std::to_string(server_.Port());
   server_.SetBody("/main.html",
                   Page("<script>window.external.JsCallClient(6, 'title \"x\"', true, null, "
                        "undefined, 2.5, {a: 1}, [1, 2]);"
                        "window.external.JsCallClient(function () {}, -7, '\xe4\xb8\xad', 4, 5, 6, 7, "
-                       "'eighth', 'ninth', 'tenth');</script>",
+                       "'eighth', 'ninth', 'tenth');"
+                       "addEventListener('message', function (e) {"
+                       "  if (e.data === 'other site done') window.external.JsCallClient('last'); });"
+                       "</script>",
                        "<iframe src=\"/frame.html\"></iframe>"
-                       "<iframe src=\"http://localhost:" + std::to_string(server_.Port()) +
-                           "/frame.html\"></iframe>"));
+                       "<iframe srcdoc=\"<script>window.external.JsCallClient('written', "
+                       "self.origin);</script>\"></iframe>"
+                       "<iframe src=\"http://localhost:" + port + "/other.html\"></iframe>"));
   server_.SetBody("/frame.html",
                   Page("", "<script>window.external.JsCallClient('frame', location.host);</script>"));
+  server_.SetBody("/other.html",
+                  Page("<script>"
+                       "function tryTo(f) { try { f(); } catch (e) {} }"
+                       "tryTo(function () { window.external.JsCallClient(1); });"
+                       "tryTo(function () { window.external.JsCallClient('frame', location.host); });"
+                       "for (var name in {launcherExternal: 0, launcherOfflinePage: 0}) {"
+                       "  tryTo(function () { window.webkit.messageHandlers[name].postMessage([1]); });"
+                       "}"
+                       "</script>",
+                       "<iframe srcdoc=\"<script>window.external.JsCallClient('written', "
+                       "self.origin);</script>\" "
+                       "onload=\"parent.postMessage('other site done', '*')\"></iframe>"));
   RecordingExternal external;
   EventLog log;
   auto browser = Open(server_.Url("/main.html"), &log, &external);
-  ASSERT_TRUE(RunMainLoopUntil([&] { return external.calls.size() >= 4; }, kPageWait));
+  auto arrived = [&](const std::string& first) {
+    return std::count_if(external.calls.begin(), external.calls.end(), [&](const auto& call) {
+      return !call.empty() && call[0].text == first;
+    });
+  };
+  ASSERT_TRUE(RunMainLoopUntil([&] { return arrived("last") > 0; }, kPageWait));
+  ASSERT_TRUE(RunMainLoopUntil([&] { return arrived("frame") + arrived("written") >= 2; },
+                               kPageWait));
 
   using T = ScriptValue::Type;
   const std::vector<ScriptValue>& first = external.calls[0];
@@ -190,15 +235,20 @@ TEST_F(BrowserHost, ExternalObjectReachesTheHandlerWithTypesFromEveryFrame) {
   EXPECT_EQ(second[2].text, "\xe4\xb8\xad");
   EXPECT_EQ(second[7].text, "eighth");
 
-  std::vector<std::string> frameHosts;
+  std::vector<std::string> frames;
   for (size_t i = 2; i < external.calls.size(); ++i) {
-    ASSERT_EQ(external.calls[i].size(), 2u);
-    EXPECT_EQ(external.calls[i][0].text, "frame");
-    frameHosts.push_back(external.calls[i][1].text);
+    const std::vector<ScriptValue>& call = external.calls[i];
+    std::string seen;
+    for (const ScriptValue& value : call) {
+      seen += (seen.empty() ? "" : " ") +
+              (value.type == T::kString ? value.text : "(" + std::to_string(value.number) + ")");
+    }
+    frames.push_back(seen);
   }
-  std::sort(frameHosts.begin(), frameHosts.end());
-  const std::string port = std::to_string(server_.Port());
-  EXPECT_EQ(frameHosts, (std::vector<std::string>{"127.0.0.1:" + port, "localhost:" + port}));
+  std::sort(frames.begin(), frames.end());
+  EXPECT_EQ(frames, (std::vector<std::string>{"frame 127.0.0.1:" + port, "last",
+                                              "written http://127.0.0.1:" + port}))
+      << "nothing of the other site's frames arrived";
 }
 
 TEST(ScriptValues, OnlyTheFirstArgumentsOfAHugeArrayAreRead) {
@@ -217,6 +267,152 @@ TEST(ScriptValues, OnlyTheFirstArgumentsOfAHugeArrayAreRead) {
   g_object_unref(notArray);
   g_object_unref(array);
   g_object_unref(context);
+}
+
+TEST_F(BrowserHost, HugeCallsArriveCutAndPageScriptReachesNoMessageChannel) {
+  // Ten million elements, posted to the channels by their names and handed
+  // to the external object, then a string of four million characters. The
+  // page then calls once more: calls arrive in order, so the huge ones have
+  // been dealt with by then.
+  server_.SetBody("/huge.html",
+                  Page("<script>"
+                       "var huge = new Array(10000000).fill(6);"
+                       "var reached = typeof window.webkit;"
+                       "function tryTo(f) { try { f(); } catch (e) {} }"
+                       "for (var name in {launcherExternal: 0, launcherOfflinePage: 0}) {"
+                       "  tryTo(function () { window.webkit.messageHandlers[name].postMessage(huge); });"
+                       "}"
+                       "tryTo(function () { window.external.JsCallClient.apply(null, huge); });"
+                       "window.external.JsCallClient('long', 'x'.repeat(4 << 20));"
+                       "window.external.JsCallClient('after', reached);"
+                       "</script>", ""));
+  RecordingExternal external;
+  OfflinePageSettings offline;
+  auto browser = std::make_unique<CWebBrowserEx>();
+  ASSERT_TRUE(browser->Create("", true, {10, 20, 410, 320}, fixed_, 170));
+  ASSERT_TRUE(browser->EnableOfflinePage(offline));
+  browser->Navigate("about:blank");
+  ASSERT_TRUE(browser->AttachUIController(false));
+  browser->SetExternalObject(&external);
+  browser->Navigate(server_.Url("/huge.html"));
+  ASSERT_TRUE(RunMainLoopUntil(
+      [&] { return !external.calls.empty() && external.calls.back()[0].text == "after"; },
+      kPageWait));
+
+  EXPECT_EQ(external.calls.back()[1].text, "undefined") << "page script sees no channel";
+  std::vector<std::vector<ScriptValue>> calls(external.calls.begin(), external.calls.end() - 1);
+  ASSERT_FALSE(calls.empty());
+  ASSERT_EQ(calls.back().size(), 2u);
+  EXPECT_EQ(calls.back()[0].text, "long");
+  EXPECT_EQ(calls.back()[1].text, std::string(kMaxExternalTextLength, 'x'));
+  calls.pop_back();
+  // The engine may refuse to spread ten million arguments at all.
+  ASSERT_LE(calls.size(), 1u) << "no raw message became a call";
+  for (const std::vector<ScriptValue>& call : calls) {
+    ASSERT_EQ(call.size(), static_cast<size_t>(kMaxExternalArguments));
+    for (const ScriptValue& value : call) EXPECT_EQ(value.number, 6);
+  }
+}
+
+TEST_F(BrowserHost, PrintingOpensNothingAndThePageGoesOn) {
+  server_.SetBody("/print.html",
+                  Page("<script>onload = function () {"
+                       " window.print(); new Image().src = '/printed'; };</script>", "print me"));
+  // The toplevel windows of this process now; any other one that appears
+  // (a print dialog) is noted and closed, so that the page goes on either way.
+  struct Watch {
+    GList* known;
+    int appeared = 0;
+  } watch{gtk_window_list_toplevels()};
+  const guint timer = g_timeout_add(
+      50,
+      [](gpointer data) -> gboolean {
+        auto* w = static_cast<Watch*>(data);
+        GList* now = gtk_window_list_toplevels();
+        for (GList* l = now; l; l = l->next) {
+          if (g_list_find(w->known, l->data) || !gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+            continue;
+          }
+          ++w->appeared;
+          if (GTK_IS_DIALOG(l->data)) {
+            gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_CANCEL);
+          } else {
+            gtk_widget_hide(GTK_WIDGET(l->data));
+          }
+        }
+        g_list_free(now);
+        return G_SOURCE_CONTINUE;
+      },
+      &watch);
+  const std::string page = server_.Url("/print.html");
+  for (const bool controller : {false, true}) {
+    SCOPED_TRACE(controller ? "a host with its controller" : "a plain host");
+    const int before = server_.RequestCount("/printed");
+    std::unique_ptr<CWebBrowser> browser;
+    EventLog log;
+    if (controller) {
+      browser = Open(page, &log);
+    } else {
+      browser = std::make_unique<CWebBrowser>();
+      ASSERT_TRUE(browser->Create("", true, {10, 20, 410, 320}, fixed_, 150));
+      browser->Navigate(page);
+    }
+    EXPECT_TRUE(RunMainLoopUntil([&] { return server_.RequestCount("/printed") > before; },
+                                 kPageWait));
+    RunMainLoopFor(0.3);
+    EXPECT_EQ(watch.appeared, 0) << "a window opened";
+  }
+  g_source_remove(timer);
+  g_list_free(watch.known);
+}
+
+TEST_F(BrowserHost, LinksToOtherProgramsLeaveThePageAsItIs) {
+  // The page follows links of schemes no browser loads, itself and in a
+  // frame, then keeps reporting that its script runs.
+  server_.SetBody("/links.html",
+                  Page("", "<iframe id=\"f\" src=\"/frame.html\"></iframe>"
+                           "<a id=\"steam\" href=\"steam://run/1\">play</a><script>"
+                           "var steps = ["
+                           "  function () { location.href = 'tencent://message/?uin=1'; },"
+                           "  function () { document.getElementById('f').contentWindow.location ="
+                           "                  'mailto:x@y'; },"
+                           "  function () { document.getElementById('steam').click(); },"
+                           "  function () { document.getElementById('f').contentDocument"
+                           "                  .getElementById('qq').click(); }];"
+                           "var n = 0;"
+                           "function step() {"
+                           "  if (n < steps.length) steps[n]();"
+                           "  new Image().src = '/alive?' + n++;"
+                           "  if (n <= steps.length) setTimeout(step, 200);"
+                           "}"
+                           "onload = step;"
+                           "</script>"));
+  server_.SetBody("/frame.html", Page("", "<a id=\"qq\" href=\"tencent://message/?uin=2\">qq</a>"));
+  const std::string page = server_.Url("/links.html");
+  EventLog log;
+  auto browser = std::make_unique<CWebBrowserEx>();
+  ASSERT_TRUE(browser->Create("", true, {10, 20, 410, 320}, fixed_, 150));
+  browser->Advise(&log);
+  ASSERT_TRUE(browser->EnableOfflinePage(OfflinePageSettings{}));
+  browser->Navigate("about:blank");
+  ASSERT_TRUE(browser->AttachUIController(false));
+  testing::internal::CaptureStderr();
+  browser->Navigate(page);
+  const bool ranOn = RunMainLoopUntil([&] { return server_.RequestCount("/alive?4") > 0; },
+                                      kPageWait);
+  RunMainLoopFor(0.5);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ranOn) << "the page's script stopped running\n" << said;
+  EXPECT_EQ(browser->get_LocationURL(), page);
+  EXPECT_EQ(log.completed, std::vector<std::string>{page});
+  EXPECT_EQ(server_.RequestCount("/links.html"), 1) << "nothing loaded the page again";
+  EXPECT_EQ(log.mainFrame.back(), page);
+  for (const char* line : {"launcher: page 150: ignored a link to a tencent: address\n",
+                           "launcher: page 150: ignored a link to a mailto: address\n",
+                           "launcher: page 150: ignored a link to a steam: address\n"}) {
+    EXPECT_NE(said.find(line), std::string::npos) << line << " in:\n" << said;
+  }
+  EXPECT_EQ(said.find("failed"), std::string::npos) << said;
 }
 
 TEST_F(BrowserHost, MutingIsTheViewsAndNothingWithoutOne) {

@@ -334,6 +334,53 @@ TEST_F(GameDialogTest, ABurstOfLastLoginCallsWritesTheStateFileOnce) {
   EXPECT_EQ(writes.Count(), 2);
 }
 
+TEST_F(GameDialogTest, OnlyTheGamePageAndFramesOfItsSiteReachTheWindow) {
+  // An advertisement in the game page, from another site (the same server
+  // under its other name), tries every command and the raw channel; once it
+  // is done, the page adds a frame of its own site, which renames the
+  // window. Calls arrive in order, so the advertisement's have arrived by
+  // then.
+  const std::string port = std::to_string(server_.Port());
+  auto html = [](const std::string& body) {
+    HttpTestRoute route;
+    route.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" + body +
+                 "</body></html>";
+    route.contentType = "text/html; charset=utf-8";
+    return route;
+  };
+  server_.SetRoute("/bridge.html",
+                   html("<script>window.external.JsCallClient(6, 'Top');"
+                        "addEventListener('message', function (e) {"
+                        "  if (e.data !== 'advert done') return;"
+                        "  var frame = document.createElement('iframe');"
+                        "  frame.src = '/own.html'; document.body.appendChild(frame); });</script>"
+                        "<iframe src=\"http://localhost:" + port + "/advert.html\"></iframe>"));
+  server_.SetRoute("/advert.html",
+                   html("<script>"
+                        "function tryTo(f) { try { f(); } catch (e) {} }"
+                        "var calls = [[10, 'intruder'], [6, 'Advert'], [4, 'http://localhost:" +
+                        port + "/pay.html'], [1]];"
+                        "calls.forEach(function (call) {"
+                        "  tryTo(function () { window.external.JsCallClient.apply(null, call); });"
+                        "  tryTo(function () {"
+                        "    window.webkit.messageHandlers.launcherExternal.postMessage(call); });"
+                        "});"
+                        "parent.postMessage('advert done', '*');</script>"));
+  server_.SetRoute("/own.html", html("<script>window.external.JsCallClient(6, 'Own');</script>"));
+  auto dialog = MakeDialog("/bridge.html");
+  const DialogResult result = RunModalScript(*dialog, [&] {
+    EXPECT_TRUE(RunMainLoopUntil([&] { return dialog->TitleText() == "龙域传说-Own"; }, kWait))
+        << dialog->TitleText();
+    EXPECT_EQ(dialog->FindButtonByType(12)->GetLinkUrl(), "http://127.0.0.1:18080/portal/pay.html");
+    // Long enough for a stored name's write, which waits for the end of a
+    // burst of calls.
+    RunMainLoopFor(1.0);
+    EXPECT_EQ(LocalStateFile(executablePath_).ReadValue("last_login_actor", "(none)"), "(none)");
+  });
+  EXPECT_EQ(result, DialogResult::kNone) << "the page closed the window";
+  EXPECT_TRUE(desktop_.startedProcesses.empty());
+}
+
 TEST_F(GameDialogTest, SettingsMenuOpensUnderItsButtonAndCleaningAsksFirst) {
   auto dialog = MakeDialog();
   RunModalScript(*dialog, [&] {

@@ -163,6 +163,42 @@ TEST_F(LauncherPanelTest, GbkPageAddressesAndMarkerReachThePagesAsTheyAreMeant) 
   EXPECT_EQ(gameAddress_, server_.Url("/start.html?" + enterEscaped + "=1"));
 }
 
+TEST_F(LauncherPanelTest, OnlyThePageAreasOwnDocumentChoosesTheGame) {
+  // A frame of another site (the same server under its other name), an
+  // advertisement say, moves itself to a marked address, with no click.
+  const std::string port = std::to_string(server_.Port());
+  server_.SetBody("/area.html",
+                  "<!DOCTYPE html><html><head><script>"
+                  "function enterGame() { location.href = '/start.html?gamestart=1'; }"
+                  "</script></head><body>news<iframe src=\"http://localhost:" + port +
+                      "/advert.html\"></iframe></body></html>");
+  server_.SetBody("/advert.html",
+                  "<!DOCTYPE html><html><body>advert<script>setTimeout(function () {"
+                  " location.href = '/won.html?gamestart=1'; }, 300);</script></body></html>");
+  server_.SetBody("/won.html?gamestart=1", "<!DOCTYPE html><html><body>won</body></html>");
+  server_.SetBody("/start.html?gamestart=1", "<!DOCTYPE html><html><body>start</body></html>");
+  OpenPackage("[global]\r\nlinkCount=1\r\ntitle=Probe\r\ngameheader=gamestart=\r\n"
+              "[link1]\r\nurl=" + server_.Url("/area.html") +
+              "\r\ntype=4\r\nx=10\r\ny=10\r\nwidth=300\r\nheight=150\r\n");
+
+  CLauncherTranslucentDlg frame(Artwork(), FrameContext());
+  DialogResult result = RunModalScript(frame, [&] {
+    ASSERT_TRUE(PumpUntil(
+        [&] { return server_.RequestCount("/won.html?gamestart=1") == 1 || frame.IsEnding(); },
+        kPageWaitMs))
+        << "the frame never moved";
+    PumpUntil([] { return false; }, 500);
+    EXPECT_FALSE(frame.IsEnding()) << "a frame chose the game";
+    EXPECT_EQ(gameAddress_, "");
+
+    ASSERT_EQ(panel_->PageAreas().size(), 1u);
+    panel_->PageAreas()[0]->CallPageFunction("enterGame", {});
+    EXPECT_TRUE(PumpUntil([&] { return frame.IsEnding(); }, kPageWaitMs));
+  });
+  EXPECT_EQ(result, DialogResult::kCancel);
+  EXPECT_EQ(gameAddress_, server_.Url("/start.html?gamestart=1"));
+}
+
 TEST_F(LauncherPanelTest, ArtworkComesFirstAndThePageAreasShareOneWebProcess) {
   server_.SetBody("/one.html", "<!DOCTYPE html><html><body>one</body></html>");
   server_.SetBody("/two.html", "<!DOCTYPE html><html><body>two</body></html>");
