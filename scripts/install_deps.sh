@@ -16,6 +16,8 @@ packages=(
   # manager, compositor, and a font with Chinese characters
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick xcompmgr trayer openbox
   fonts-wqy-microhei libgl1-mesa-dri
+  # Xfce's window manager and panel, and a session bus for them
+  xfwm4 xfce4-panel dbus-daemon
 )
 
 if [ "$(id -u)" -ne 0 ]; then
