@@ -34,8 +34,9 @@ enum class TrayEvent {
   kLeftUp,           // the left button was released over the icon
   kLeftDoubleClick,  // the second press of a left double-click
   kRightUp,          // the right button was released over the icon
-  kUnavailable,      // no notification area shows the icon (none exists, or
-                     // it did not take the icon in time); reported once
+  kUnavailable,      // no notification area shows the icon: none exists, it
+                     // did not take the icon in time, or it let the icon go
+                     // (it ended); reported each time the icon goes unseen
 };
 
 // Receives the icon's events with the pointer position on the screen.
