@@ -51,6 +51,12 @@ class TrayIcon {
   virtual bool IsEmbedded() const = 0;
 };
 
+// While it lives, later starts of the program reach the running one.
+class StartListener {
+ public:
+  virtual ~StartListener() = default;
+};
+
 class Desktop {
  public:
   virtual ~Desktop() = default;
@@ -84,6 +90,18 @@ class Desktop {
   // and docks), and the whole monitor.
   virtual ScreenRect WorkArea() = 0;
   virtual ScreenRect ScreenBounds() = 0;
+  // The whole monitor that shows the middle of `rect` (the nearest one when
+  // none does).
+  virtual ScreenRect MonitorAt(const ScreenRect& rect) = 0;
+
+  // While the answer lives, a start of the program on this desktop that
+  // calls `ReachRunningInstance` with the same `key` runs `handler` here (on
+  // the UI thread) instead.
+  virtual std::unique_ptr<StartListener> ListenForStarts(const std::string& key,
+                                                         std::function<void()> handler) = 0;
+  // Whether a running instance listens for `key`; it has been told of this
+  // start when the answer is true.
+  virtual bool ReachRunningInstance(const std::string& key) = 0;
 
   // Runs `task` on the UI thread soon. Callable from any thread.
   virtual void PostTask(std::function<void()> task) = 0;
