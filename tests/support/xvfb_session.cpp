@@ -251,7 +251,7 @@ bool XvfbSession::StartXfce(std::string* why) {
   panel_ = BackgroundProcess::Start({"xfce4-panel"}, environment, why);
   if (!panel_) return false;
   const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (!SelectionOwned("_NET_SYSTEM_TRAY_S0") || WorkArea().y != 40) {
+  while (!SelectionOwned("_NET_SYSTEM_TRAY_S0") || WorkArea().y == 0) {
     if (Clock::now() >= deadline) {
       if (why) *why = "xfce4-panel did not start: " + panel_->Output();
       return false;
