@@ -114,6 +114,14 @@ void LauncherApp::RunWindows() {
     exitStatus_ = 1;
     return;
   }
+  // A game window the boss key took away where no notification area shows
+  // its icon listens for this start: it comes back, and this start ends.
+  if (desktop_->ReachRunningInstance(executablePath_)) {
+    std::printf("launcher: the running game window of %s shows itself again\n",
+                executablePath_.c_str());
+    std::fflush(stdout);
+    return;
+  }
   const LauncherConfig& config = package_.GetConfig();
   iconPng_ = ChooseAppIcon(package_.ReadItem("config/icon.png"));
   if (config.firstUrl.size() > 2) {

@@ -9,6 +9,7 @@
 #include "browser/jsc_values.h"
 #include "browser/web_browser_offline.h"
 #include "platform/child_placement.h"
+#include "platform/whole_redraw.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ bool CWebBrowser::Create(const std::string& windowName, bool visible, const Brow
   if (!windowName.empty()) gtk_widget_set_name(widget, windowName.c_str());
   // The owner decides when a hidden host shows, not a show-all of its window.
   gtk_widget_set_no_show_all(widget, TRUE);
+  RedrawWholeAfterPartialDraws(widget);
   gtk_widget_set_size_request(widget, std::max(0, rect.right - rect.left),
                               std::max(0, rect.bottom - rect.top));
   PutChild(parent, widget, rect.left, rect.top);

@@ -27,6 +27,12 @@ constexpr guint kLastLoginWriteDelayMs = 500;
 // How long closing waits for the page's cookies to reach the store. Saving
 // takes milliseconds; a stuck network process must not keep the window.
 constexpr int kCookieSaveWaitMs = 2000;
+// How long a desktop may take to end full screen once asked, and to
+// minimise the window, before the window goes on without its word. Window
+// managers answer in milliseconds; those that never answer (none at all,
+// or one that ignores minimising) cost this once.
+constexpr guint kDesktopWaitMs = 1500;
+constexpr guint kMinimizeWaitMs = 1000;
 
 GdkWindowEdge EdgeOf(HitZone zone) {
   switch (zone) {
@@ -96,13 +102,15 @@ CGameDialog::CGameDialog(GameDialogContext context)
     : CModalWindow(*context.desktop),
       context_(std::move(context)),
       scriptCallback_(context_.currentGameWindow),
-      frameState_(Config().minGameWidth, Config().minGameHeight) {
+      placement_(Config().minGameWidth, Config().minGameHeight) {
   // Until set-up names it after the configured title.
   windowText = "Dialog";
 }
 
 CGameDialog::~CGameDialog() {
   WritePendingLastLogin();
+  StopTimers();
+  startListener_.reset();
   RemoveTrayIcon();
   if (titleFont_) pango_font_description_free(titleFont_);
 }
@@ -123,12 +131,16 @@ GtkWidget* CGameDialog::CreateWindow() {
   g_signal_connect(surface, "button-release-event", G_CALLBACK(OnButtonRelease), this);
   g_signal_connect(surface, "motion-notify-event", G_CALLBACK(OnMotion), this);
   g_signal_connect_after(window, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
+  g_signal_connect(window, "configure-event", G_CALLBACK(OnConfigure), this);
+  g_signal_connect(window, "window-state-event", G_CALLBACK(OnWindowState), this);
   eventHook_ = std::make_unique<ToplevelEventHook>(
       window, [this](GdkEvent* event) { return PreTranslateEvent(event); });
   return window;
 }
 
 void CGameDialog::ReleaseWindow() {
+  StopTimers();
+  startListener_.reset();
   eventHook_.reset();
   if (surface_) g_signal_handlers_disconnect_by_data(surface_.get(), this);
   titleButtons_.clear();
@@ -151,8 +163,11 @@ bool CGameDialog::SetUp() {
   if (titleFont_) pango_font_description_free(titleFont_);
   titleFont_ = BoldGuiFont();
 
-  const ScreenRect workArea = GetDesktop().WorkArea();
+  const ScreenRect workArea = ReadWorkArea();
   PlaceWindow(workArea);
+  // Not shown yet, the window is mapped at exactly this size; the desktop's
+  // word on it follows.
+  windowRect_ = workArea;
   const MinTrackSize minimum =
       MinTrackSizeFor(workArea, config.minGameWidth, config.minGameHeight);
   GdkGeometry geometry{};
@@ -274,17 +289,30 @@ CxSkinButton* CGameDialog::FindButtonByType(int type) const {
 void CGameDialog::LayoutControls() {
   if (!surface_) return;
   const LauncherConfig& config = Config();
+  // The size the desktop gave the window, never the one asked for: a
+  // window manager may refuse or change what was asked.
   const int width = windowRect_.width, height = windowRect_.height;
-  const bool maximized = frameState_.Maximized();
+  const FrameMode mode = placement_.State().Mode();
+  const bool maximized = mode == FrameMode::kMaximized;
   for (const TitleButton& b : titleButtons_) {
     const GameButton& entry = config.buttons[b.configIndex];
     const GamePicture* picture = ButtonPicture(config, entry);
     if (picture) b.button->MoveTo(TitleButtonRect(entry, *picture, edges_, width, maximized));
   }
-  const ScreenRect page = PageRect(edges_, width, height, maximized);
+  const ScreenRect page = mode == FrameMode::kFullScreen ? ScreenRect{0, 0, width, height}
+                                                         : PageRect(edges_, width, height, maximized);
   browser_.MoveTo({page.x, page.y, page.x + page.width, page.y + page.height});
   laidOutWidth_ = width;
   laidOutHeight_ = height;
+  laidOutMode_ = mode;
+  // The buttons and the logo change with the layout, never ahead of it.
+  ShowChrome(chrome_.showChrome);
+  if (CxSkinButton* restore = FindButtonByType(kRestoreButton)) {
+    restore->Show(chrome_.showChrome && chrome_.showRestoreButton);
+  }
+  if (CxSkinButton* maximize = FindButtonByType(kMaximizeButton)) {
+    maximize->Show(chrome_.showChrome && chrome_.showMaximizeButton);
+  }
   gtk_widget_queue_draw(surface_.get());
 }
 
@@ -294,7 +322,9 @@ void CGameDialog::Paint(cairo_t* cr) {
   for (int piece = 0; piece < 8; ++piece) look.pieces[piece] = edgeSurfaces_[piece].get();
   look.width = gtk_widget_get_allocated_width(surface_.get());
   look.height = gtk_widget_get_allocated_height(surface_.get());
-  look.mode = frameState_.Mode();
+  // Drawn for the mode the controls are laid out for, so the frame and the
+  // page never disagree while the desktop resizes the window.
+  look.mode = laidOutMode_;
   look.titleText = titleText_;
   look.titleColor = titleTextColor_;
   look.titleX = Config().titlex;
@@ -318,17 +348,57 @@ gboolean CGameDialog::OnDrawLogo(GtkWidget*, cairo_t* cr, gpointer self) {
 }
 
 void CGameDialog::OnSizeAllocate(GtkWidget*, GdkRectangle* allocation, gpointer self) {
+  auto* dialog = static_cast<CGameDialog*>(self);
+  dialog->windowRect_.width = allocation->width;
+  dialog->windowRect_.height = allocation->height;
+  if (!dialog->initialized_ || dialog->layoutIdle_ || dialog->LaidOutFor(*allocation)) return;
+  // A size no configure event announced (the first one, say). The controls'
+  // new sizes would be lost inside this allocation: they follow right after.
+  dialog->layoutIdle_ = g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer self) {
+        auto* dialog = static_cast<CGameDialog*>(self);
+        dialog->layoutIdle_ = 0;
+        try {
+          dialog->LayoutControls();
+        } catch (...) {
+        }
+        return G_SOURCE_REMOVE;
+      },
+      dialog, nullptr);
+}
+
+gboolean CGameDialog::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
   try {
     auto* dialog = static_cast<CGameDialog*>(self);
-    dialog->windowRect_.width = allocation->width;
-    dialog->windowRect_.height = allocation->height;
-    if (!dialog->initialized_ || dialog->frameState_.FullScreen()) return;
-    if (allocation->width == dialog->laidOutWidth_ && allocation->height == dialog->laidOutHeight_) {
-      return;
-    }
-    dialog->LayoutControls();
+    // The rectangle the desktop gave the window, in screen coordinates. The
+    // controls take their places for its size here, before GTK allocates
+    // them for it.
+    const ScreenRect rect{event->x, event->y, event->width, event->height};
+    dialog->windowRect_ = rect;
+    if (!dialog->initialized_) return FALSE;
+    if (!dialog->LaidOutFor({rect.x, rect.y, rect.width, rect.height})) dialog->LayoutControls();
+    dialog->ApplyPlacement(
+        dialog->placement_.OnConfigured(rect, dialog->GetDesktop().MonitorAt(rect)));
   } catch (...) {
   }
+  return FALSE;  // GTK sizes the window from it as well
+}
+
+gboolean CGameDialog::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  try {
+    auto* dialog = static_cast<CGameDialog*>(self);
+    if (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) {
+      dialog->ApplyBossKey(
+          dialog->bossKey_.OnIconified(event->new_window_state & GDK_WINDOW_STATE_ICONIFIED));
+    }
+    if (dialog->initialized_ && (event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN)) {
+      dialog->ApplyPlacement(dialog->placement_.OnDesktopFullScreen(
+          event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN, dialog->WorkAreaNow()));
+    }
+  } catch (...) {
+  }
+  return FALSE;
 }
 
 // --- Frame behaviour --------------------------------------------------------
@@ -345,15 +415,23 @@ ScreenRect CGameDialog::WindowRect() const {
   return rect;
 }
 
+bool CGameDialog::LaidOutFor(const GdkRectangle& size) const {
+  return size.width == laidOutWidth_ && size.height == laidOutHeight_ &&
+         laidOutMode_ == placement_.State().Mode();
+}
+
+ScreenRect CGameDialog::ReadWorkArea() {
+  const ScreenRect area = GetDesktop().WorkArea();
+  if (area.width > 0 && area.height > 0) return area;
+  // Some desktops give no work area at all: the monitor the window is on.
+  return GetDesktop().MonitorAt(WindowRect());
+}
+
 void CGameDialog::PlaceWindow(const ScreenRect& rect) {
   GtkWindow* window = GetWindow();
   if (!window) return;
-  windowRect_ = rect;
   gtk_window_move(window, rect.x, rect.y);
   gtk_window_resize(window, std::max(1, rect.width), std::max(1, rect.height));
-  // Laid out for the new size at once, so the first frame at that size
-  // already shows everything in place.
-  if (initialized_ && !frameState_.FullScreen()) LayoutControls();
 }
 
 void CGameDialog::ShowChrome(bool shown) {
@@ -361,58 +439,68 @@ void CGameDialog::ShowChrome(bool shown) {
   if (logoControl_) gtk_widget_set_visible(logoControl_.get(), shown);
 }
 
-void CGameDialog::ApplyChange(const GameFrameState::Change& change) {
-  if (!frameState_.FullScreen() && askedFullScreen_) {
-    askedFullScreen_ = false;
-    if (GtkWindow* window = GetWindow()) gtk_window_unfullscreen(window);
+void CGameDialog::ApplyPlacement(const FramePlacement::Step& step) {
+  GtkWindow* window = GetWindow();
+  if (!window) return;
+  if (step.askLeaveFullScreen) gtk_window_unfullscreen(window);
+  // A window manager keeps panels above ordinary windows; full screen puts
+  // the window above them. Asked first, so the rectangle below never
+  // becomes the one the window manager brings back afterwards.
+  if (step.askFullScreen) gtk_window_fullscreen(window);
+  if (step.change) {
+    const GameFrameState::Change& change = *step.change;
+    chrome_ = change;
+    PlaceWindow(change.window);
+    // A new size is laid out once the desktop gives it; a new mode at the
+    // same size at once.
+    if (initialized_ && change.window.width == windowRect_.width &&
+        change.window.height == windowRect_.height) {
+      LayoutControls();
+    }
   }
-  ShowChrome(change.showChrome);
-  if (CxSkinButton* restore = FindButtonByType(kRestoreButton)) {
-    restore->Show(change.showChrome && change.showRestoreButton);
+  if (step.waitForDesktop && !desktopWait_) {
+    desktopWait_ = g_timeout_add(kDesktopWaitMs, OnDesktopWaitOver, this);
   }
-  if (CxSkinButton* maximize = FindButtonByType(kMaximizeButton)) {
-    maximize->Show(change.showChrome && change.showMaximizeButton);
-  }
-  PlaceWindow(change.window);
 }
 
-void CGameDialog::MaximizeWindow() {
-  ApplyChange(frameState_.Maximize(GetDesktop().WorkArea()));
+gboolean CGameDialog::OnDesktopWaitOver(gpointer self) {
+  auto* dialog = static_cast<CGameDialog*>(self);
+  dialog->desktopWait_ = 0;
+  try {
+    dialog->ApplyPlacement(dialog->placement_.OnWaitOver(dialog->WorkAreaNow()));
+  } catch (...) {
+  }
+  return G_SOURCE_REMOVE;
 }
 
-void CGameDialog::RestoreWindow() { ApplyChange(frameState_.Restore(GetDesktop().WorkArea())); }
+void CGameDialog::StopTimers() {
+  if (desktopWait_) g_source_remove(desktopWait_);
+  if (minimizeWait_) g_source_remove(minimizeWait_);
+  if (layoutIdle_) g_source_remove(layoutIdle_);
+  desktopWait_ = minimizeWait_ = layoutIdle_ = 0;
+}
+
+void CGameDialog::MaximizeWindow() { ApplyPlacement(placement_.Maximize(WorkAreaNow())); }
+
+void CGameDialog::RestoreWindow() { ApplyPlacement(placement_.Restore(WorkAreaNow())); }
 
 void CGameDialog::EnterFullScreen() {
-  if (frameState_.FullScreen()) return;
-  const GameFrameState::Change change = frameState_.EnterFullScreen(GetDesktop().ScreenBounds());
-  ShowChrome(false);
-  browser_.MoveTo({0, 0, change.window.width, change.window.height});
-  PlaceWindow(change.window);
-  // A window manager keeps panels above ordinary windows; asking for full
-  // screen puts the window above them. Without one the rectangle is enough.
-  if (GtkWindow* window = GetWindow()) gtk_window_fullscreen(window);
-  askedFullScreen_ = true;
-  if (surface_) gtk_widget_queue_draw(surface_.get());
+  if (!placement_.State().FullScreen() || placement_.Waiting()) ToggleFullScreen();
 }
 
 void CGameDialog::LeaveFullScreen() {
-  if (!frameState_.FullScreen()) return;
-  ApplyChange(frameState_.LeaveFullScreen(GetDesktop().WorkArea()));
+  if (placement_.State().FullScreen() && !placement_.Waiting()) ToggleFullScreen();
 }
 
 void CGameDialog::ToggleFullScreen() {
-  if (frameState_.FullScreen()) {
-    LeaveFullScreen();
-  } else {
-    EnterFullScreen();
-  }
+  ApplyPlacement(placement_.ToggleFullScreen(GetDesktop().ScreenBounds(), WorkAreaNow()));
 }
 
 bool CGameDialog::OnFramePress(GdkEventButton* event) {
   if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
   const HitZone zone = HitTest(edges_, WindowRect(),
                                {static_cast<int>(event->x_root), static_cast<int>(event->y_root)},
-                               frameState_.Mode());
+                               placement_.State().Mode());
   if (zone != HitZone::kClient) {
     gtk_window_begin_resize_drag(GetWindow(), EdgeOf(zone), 1, static_cast<int>(event->x_root),
                                  static_cast<int>(event->y_root), event->time);
@@ -420,7 +508,7 @@ bool CGameDialog::OnFramePress(GdkEventButton* event) {
   }
   const bool others = (event->state & (GDK_BUTTON2_MASK | GDK_BUTTON3_MASK | GDK_CONTROL_MASK |
                                        GDK_SHIFT_MASK)) != 0;
-  if (MayMoveByTitleBar(frameState_.Mode(), static_cast<int>(event->y), edges_.TitleHeight(),
+  if (MayMoveByTitleBar(placement_.State().Mode(), static_cast<int>(event->y), edges_.TitleHeight(),
                         others)) {
     movePending_ = true;
     pressX_ = static_cast<int>(event->x_root);
@@ -442,7 +530,7 @@ void CGameDialog::OnFrameMotion(GdkEventMotion* event) {
   }
   const HitZone zone = HitTest(edges_, WindowRect(),
                                {static_cast<int>(event->x_root), static_cast<int>(event->y_root)},
-                               frameState_.Mode());
+                               placement_.State().Mode());
   if (zone == cursorZone_) return;
   cursorZone_ = zone;
   GdkWindow* window = gtk_layout_get_bin_window(GTK_LAYOUT(surface_.get()));
@@ -495,7 +583,7 @@ bool CGameDialog::PreTranslateEvent(GdkEvent* event) {
         return true;
       }
       const bool inTitleBand =
-          button.button == 1 && initialized_ && !frameState_.FullScreen() &&
+          button.button == 1 && initialized_ && !placement_.State().FullScreen() &&
           InTitleBand(WindowRect().y, static_cast<int>(button.y_root), edges_.TitleHeight());
       if (!inTitleBand) return false;
       // The second press of a double-click on the title band belongs to the
@@ -503,7 +591,7 @@ bool CGameDialog::PreTranslateEvent(GdkEvent* event) {
       if (event->type == GDK_BUTTON_PRESS) return NextIsDoubleClick(button);
       if (event->type == GDK_2BUTTON_PRESS) {
         movePending_ = false;
-        if (frameState_.Maximized()) {
+        if (placement_.State().Maximized()) {
           RestoreWindow();
         } else {
           MaximizeWindow();
@@ -576,6 +664,8 @@ void CGameDialog::OnClose() {
 }
 
 void CGameDialog::RestartApplication() {
+  // The new instance must start afresh, not find this one listening.
+  startListener_.reset();
   std::string why;
   if (!GetDesktop().StartProcess({context_.executablePath}, &why)) {
     std::fprintf(stderr, "launcher: cannot start a new instance: %s\n", why.c_str());
@@ -586,6 +676,7 @@ void CGameDialog::CloseGameWindow() {
   if (closing_) return;
   closing_ = true;
   WritePendingLastLogin();
+  startListener_.reset();
   RemoveTrayIcon();
   // What the page stored last (a renewed login) is kept for the next run.
   if (browser_.SaveDocumentCookies()) BrowserSession::Get().WaitForCookieSaves(kCookieSaveWaitMs);
@@ -646,12 +737,18 @@ void CGameDialog::CleanBrowserCache() {
 // --- Notification area and boss key -------------------------------------------
 
 void CGameDialog::HideToTray() {
-  if (!GetDesktop().HasNotificationArea()) {
-    // Nothing could bring a hidden window back.
-    MinimizeWindow();
-    return;
-  }
-  if (!trayIcon_) {
+  if (closing_) return;
+  const bool trayShowsIcon =
+      GetDesktop().HasNotificationArea() && (!trayIcon_ || trayIcon_->IsEmbedded());
+  ApplyBossKey(bossKey_.Press(trayShowsIcon));
+}
+
+void CGameDialog::ApplyBossKey(const BossKey::Step& step) {
+  GtkWindow* window = GetWindow();
+  if (!window) return;
+  // A boss key that leaves the game audible fails its purpose.
+  if (step.mute) browser_.SetMuted(true);
+  if (step.addTrayIcon && !trayIcon_) {
     trayIcon_ = GetDesktop().AddTrayIcon(
         context_.iconPng, DisplayTextPrefix(Config().notityTitle, kTrayTipBytes),
         [this](TrayEvent event, ScreenPoint at) { OnTrayNotify(event, at); });
@@ -661,20 +758,45 @@ void CGameDialog::HideToTray() {
       if (!closing_ && chosen == 0) OnCommand(kTrayExitCommandId);
     });
   }
-  hiddenToTray_ = true;
-  placeBeforeHiding_ = WindowRect();
-  // A boss key that leaves the game audible fails its purpose.
-  browser_.SetMuted(true);
-  HideWindow();
+  if (step.hide) HideWindow();
+  if (step.show) {
+    ShowWindow();
+    // Back in the mode it had, at that mode's rectangle as it is now.
+    ApplyPlacement(placement_.ShowAgain(GetDesktop().ScreenBounds(), WorkAreaNow()));
+  }
+  if (step.minimize) MinimizeWindow();
+  if (step.checkMinimized && !minimizeWait_) {
+    minimizeWait_ = g_timeout_add(kMinimizeWaitMs, OnMinimizeWaitOver, this);
+  }
+  if (step.present) gtk_window_present(window);
+  if (step.unmute) browser_.SetMuted(false);
+  if (step.listenForStarts) {
+    startListener_ = GetDesktop().ListenForStarts(
+        context_.executablePath, [this] { ApplyBossKey(bossKey_.OnStartedAgain()); });
+    if (!startListener_) {
+      std::fprintf(stderr, "launcher: another start of the program cannot reach the game "
+                           "window; it stays on the screen unless the desktop minimises it\n");
+      bossKey_.OnListeningRefused();
+    }
+  }
+  if (step.stopListening) startListener_.reset();
 }
 
-void CGameDialog::ShowFromTray() {
-  hiddenToTray_ = false;
-  ShowWindow();
-  // Shown again exactly where it was, in the mode it had.
-  PlaceWindow(placeBeforeHiding_);
-  browser_.SetMuted(false);
-  if (GtkWindow* window = GetWindow()) gtk_window_present(window);
+gboolean CGameDialog::OnMinimizeWaitOver(gpointer self) {
+  auto* dialog = static_cast<CGameDialog*>(self);
+  dialog->minimizeWait_ = 0;
+  try {
+    // Minimised windows are unmapped (or marked iconified) by the desktop.
+    GtkWindow* window = dialog->GetWindow();
+    GdkWindow* gdkWindow = window ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
+    const bool stillShown =
+        gdkWindow && gdk_window_is_viewable(gdkWindow) &&
+        !(gdk_window_get_state(gdkWindow) &
+          (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN));
+    dialog->ApplyBossKey(dialog->bossKey_.OnMinimizeChecked(stillShown));
+  } catch (...) {
+  }
+  return G_SOURCE_REMOVE;
 }
 
 void CGameDialog::OnTrayNotify(TrayEvent event, ScreenPoint at) {
@@ -682,7 +804,8 @@ void CGameDialog::OnTrayNotify(TrayEvent event, ScreenPoint at) {
   switch (event) {
     case TrayEvent::kLeftUp:
     case TrayEvent::kLeftDoubleClick:
-      ShowFromTray();
+      // Shows a hidden window; a shown one stays where and as it is.
+      ApplyBossKey(bossKey_.OnTrayClick());
       break;
     case TrayEvent::kRightUp: {
       const std::string item = ToDisplayText(Config().notifyCloseTitle);
@@ -690,12 +813,9 @@ void CGameDialog::OnTrayNotify(TrayEvent event, ScreenPoint at) {
       break;
     }
     case TrayEvent::kUnavailable:
-      // The notification area went away: the window comes back minimised
-      // rather than staying out of reach.
-      if (hiddenToTray_) {
-        ShowFromTray();
-        MinimizeWindow();
-      }
+      // The notification area went away: a hidden window comes back
+      // (minimised where the desktop minimises) rather than stay out of reach.
+      ApplyBossKey(bossKey_.OnTrayLost());
       break;
   }
 }

@@ -12,10 +12,11 @@
 #include "browser/external_object.h"
 #include "browser/web_browser_ex.h"
 #include "browser/web_page.h"
+#include "game/boss_key.h"
 #include "game/coalesced_write.h"
+#include "game/frame_placement.h"
 #include "game/game_commands.h"
 #include "game/game_frame.h"
-#include "game/game_frame_state.h"
 #include "package/images.h"
 #include "package/package_reader.h"
 #include "platform/desktop.h"
@@ -102,7 +103,7 @@ class CGameDialog : public CModalWindow, private IWebBrowserEvents {
 
   // What tests and the frame read.
   bool IsInitialized() const { return initialized_; }
-  const GameFrameState& Frame() const { return frameState_; }
+  const GameFrameState& Frame() const { return placement_.State(); }
   const std::string& TitleText() const { return titleText_; }
   CWebBrowserEx& Browser() { return browser_; }
   const ShortcutSlots& Shortcuts() const { return shortcutSlots_; }
@@ -126,13 +127,22 @@ class CGameDialog : public CModalWindow, private IWebBrowserEvents {
   bool CreateLogo();
 
   const LauncherConfig& Config() const { return context_.package->GetConfig(); }
-  // Moves and sizes the window, and lays it out at once for that size.
+  // Asks the desktop for the rectangle; the layout follows the size the
+  // desktop confirms.
   void PlaceWindow(const ScreenRect& rect);
-  void ApplyChange(const GameFrameState::Change& change);
+  void ApplyPlacement(const FramePlacement::Step& step);
+  void ApplyBossKey(const BossKey::Step& step);
   void ShowChrome(bool shown);
   // The window's rectangle on the screen as it is now.
   ScreenRect WindowRect() const;
-  void ShowFromTray();
+  // The desktop's work area, or the window's monitor where it gives none.
+  ScreenRect ReadWorkArea();
+  WorkAreaReader WorkAreaNow() {
+    return [this] { return ReadWorkArea(); };
+  }
+  void StopTimers();
+  // Whether the controls are laid out for this size and the current mode.
+  bool LaidOutFor(const GdkRectangle& size) const;
 
   // Painting and input of the window's own surface (the frame).
   void Paint(cairo_t* cr);
@@ -152,6 +162,10 @@ class CGameDialog : public CModalWindow, private IWebBrowserEvents {
 
   static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
   static void OnSizeAllocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
+  static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+  static gboolean OnWindowState(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+  static gboolean OnDesktopWaitOver(gpointer self);
+  static gboolean OnMinimizeWaitOver(gpointer self);
   static gboolean OnButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer self);
   static gboolean OnButtonRelease(GtkWidget* widget, GdkEventButton* event, gpointer self);
   static gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer self);
@@ -167,7 +181,8 @@ class CGameDialog : public CModalWindow, private IWebBrowserEvents {
   GameDialogCallback scriptCallback_;
   CWebPage scriptCaller_;
   CWebBrowserEx browser_;
-  GameFrameState frameState_;
+  FramePlacement placement_;
+  BossKey bossKey_;
   EdgeSizes edges_;
   std::array<CairoSurfacePtr, 8> edgeSurfaces_;
   Bitmap sheet_;
@@ -182,18 +197,21 @@ class CGameDialog : public CModalWindow, private IWebBrowserEvents {
   GObjectPtr<GtkWidget> surface_;  // the GtkLayout every control sits on
   std::unique_ptr<ToplevelEventHook> eventHook_;
   std::unique_ptr<TrayIcon> trayIcon_;
+  std::unique_ptr<StartListener> startListener_;
+  guint desktopWait_ = 0;   // for the desktop to leave full screen
+  guint minimizeWait_ = 0;  // for the desktop to minimise the window
+  guint layoutIdle_ = 0;    // a layout for a size only an allocation told
   bool initialized_ = false;
   bool closing_ = false;
-  bool hiddenToTray_ = false;
   // Whether the player pressed a key or a button here since the page's
   // current document loaded: only then may the page restart the program.
   bool playerInputSinceLoad_ = false;
   CoalescedWrite lastLogin_;
   guint lastLoginTimer_ = 0;
-  bool askedFullScreen_ = false;  // the desktop was asked for full screen
-  ScreenRect windowRect_;       // as last placed; its size follows the window's
-  ScreenRect placeBeforeHiding_;
+  ScreenRect windowRect_;  // as the desktop last configured it
   int laidOutWidth_ = -1, laidOutHeight_ = -1;
+  FrameMode laidOutMode_ = FrameMode::kRestored;
+  GameFrameState::Change chrome_;  // what the last mode change shows
   HitZone cursorZone_ = HitZone::kClient;
   // A left press on the title bar that may become a move once the pointer
   // has gone far enough (a double-click never moves the window).

@@ -20,12 +20,13 @@ FrameStep LauncherFrameState::OnTrayEvent(TrayEvent event, bool frameVisible) {
     case TrayEvent::kRightUp:
       return {FrameAction::kShowExitMenu, {}};
     case TrayEvent::kUnavailable:
+      // Nothing shows the icon that would bring a hidden launcher back.
       if (savedPlacement_) {
         FrameStep step{FrameAction::kRestore, *savedPlacement_};
         savedPlacement_.reset();
         return step;
       }
-      return {};
+      return {frameVisible ? FrameAction::kNothing : FrameAction::kShow, {}};
   }
   return {};
 }

@@ -34,8 +34,9 @@ enum class TrayEvent {
   kLeftUp,           // the left button was released over the icon
   kLeftDoubleClick,  // the second press of a left double-click
   kRightUp,          // the right button was released over the icon
-  kUnavailable,      // no notification area shows the icon (none exists, or
-                     // it did not take the icon in time); reported once
+  kUnavailable,      // no notification area shows the icon: none exists, it
+                     // did not take the icon in time, or it let the icon go
+                     // (it ended); reported each time the icon goes unseen
 };
 
 // Receives the icon's events with the pointer position on the screen.
@@ -55,6 +56,12 @@ class TrayIcon {
     (void)items;
     (void)chosen;
   }
+};
+
+// While it lives, later starts of the program reach the running one.
+class StartListener {
+ public:
+  virtual ~StartListener() = default;
 };
 
 class Desktop {
@@ -90,6 +97,18 @@ class Desktop {
   // and docks), and the whole monitor.
   virtual ScreenRect WorkArea() = 0;
   virtual ScreenRect ScreenBounds() = 0;
+  // The whole monitor that shows the middle of `rect` (the nearest one when
+  // none does).
+  virtual ScreenRect MonitorAt(const ScreenRect& rect) = 0;
+
+  // While the answer lives, a start of the program on this desktop that
+  // calls `ReachRunningInstance` with the same `key` runs `handler` here (on
+  // the UI thread) instead.
+  virtual std::unique_ptr<StartListener> ListenForStarts(const std::string& key,
+                                                         std::function<void()> handler) = 0;
+  // Whether a running instance listens for `key`; it has been told of this
+  // start when the answer is true.
+  virtual bool ReachRunningInstance(const std::string& key) = 0;
 
   // Runs `task` on the UI thread soon. Callable from any thread.
   virtual void PostTask(std::function<void()> task) = 0;

@@ -7,6 +7,7 @@
 #include "platform/display_problem.h"
 #include "platform/pixbuf_from_png.h"
 #include "platform/session_bus.h"
+#include "platform/start_beacon.h"
 #include "platform/status_icon_tray.h"
 #include "platform/status_notifier_item.h"
 
@@ -193,6 +194,24 @@ class GtkDesktop final : public Desktop {
     gdk_monitor_get_geometry(monitor, &area);
     return ToScreenRect(area);
   }
+
+  ScreenRect MonitorAt(const ScreenRect& rect) override {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return {};
+    GdkMonitor* monitor =
+        gdk_display_get_monitor_at_point(display, rect.x + rect.width / 2, rect.y + rect.height / 2);
+    if (!monitor) return {};
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    return ToScreenRect(area);
+  }
+
+  std::unique_ptr<StartListener> ListenForStarts(const std::string& key,
+                                                 std::function<void()> handler) override {
+    return StartBeacon::Listen(key, std::move(handler));
+  }
+
+  bool ReachRunningInstance(const std::string& key) override { return StartBeacon::Reach(key); }
 
   void PostTask(std::function<void()> task) override {
     auto* posted = new std::function<void()>(std::move(task));

@@ -82,9 +82,14 @@ gboolean StatusIconTray::OnButtonRelease(GtkStatusIcon*, GdkEventButton* event, 
 
 void StatusIconTray::OnEmbeddedChanged(GObject*, GParamSpec*, gpointer self) {
   auto* tray = static_cast<StatusIconTray*>(self);
-  if (tray->IsEmbedded() && tray->deadline_) {
-    g_source_remove(tray->deadline_);
+  if (tray->IsEmbedded()) {
+    if (tray->deadline_) g_source_remove(tray->deadline_);
     tray->deadline_ = 0;
+  } else if (!tray->deadline_) {
+    // The notification area let the icon go (it ended, say). A new one
+    // takes the icon by itself; the same grace applies before it counts as
+    // unavailable.
+    tray->deadline_ = g_timeout_add(kEmbedGraceMs, OnEmbedDeadline, tray);
   }
 }
 

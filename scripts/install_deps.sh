@@ -16,8 +16,9 @@ packages=(
   # manager, compositor, and a font with Chinese characters
   xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick xcompmgr trayer openbox
   fonts-wqy-microhei libgl1-mesa-dri
-  # a session bus of the tests' own, for the StatusNotifierItem tray icons
-  dbus-daemon
+  # a session bus of the tests' own (the StatusNotifierItem tray icons),
+  # and Xfce's window manager and panel on it
+  xfwm4 xfce4-panel dbus-daemon
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -14,24 +14,16 @@
 
 #include "package/local_state_file.h"
 #include "package/text_encoding.h"
-#include "sample_run.h"
+#include "sample_game_run.h"
 #include "support/fake_status_notifier_watcher.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
-// The sample sprite sheet: a title bar 27 pixels high, 3-pixel borders.
-constexpr int kTitleHeight = 27, kBorder = 3;
-// The sample's minGameWidth x minGameHeight, centred on the screen.
-constexpr int kRestoredX = (kScreenWidth - 1000) / 2, kRestoredY = (kScreenHeight - 630) / 2;
-// Title-bar buttons of the sample, x counted from the right edge.
-constexpr int kCloseX = -28, kMaximizeX = -56, kSettingsX = -140, kButtonSize = 28;
-// The window is named after the configured title, the tray icon after its tip.
-const char* const kGameTitle = "^龙域传说$";
-const char* const kTrayTip = "^龙域传说 - 单击图标显示游戏$";
-const char* const kGamePage = "/game/play.html?gameclient=1&server=2";
+// Without a window manager the work area is the whole screen; the sample's
+// minGameWidth x minGameHeight is centred on it.
+constexpr int kRestoredX = (1920 - 1000) / 2, kRestoredY = (1080 - 630) / 2;
 
 // Runs the calls served at /remote/1, /remote/2, ... (each a JSON array of
 // JsCallClient's arguments) in order, and reports each one done.
@@ -61,63 +53,11 @@ HttpTestRoute Route(const std::string& body, const std::string& contentType) {
   return route;
 }
 
-class SampleGameWindowTest : public SampleRunTest {
+class SampleGameWindowTest : public SampleGameRunTest {
  protected:
-  // The sample package with `firstUrl` at `page` of the test's server.
-  void StartGame(const std::string& page, bool trayHost = true) {
+  void SetUp() override {
+    SampleGameRunTest::SetUp();
     site_.SetRoute("/game/remote.html", Route(kRemotePage, "text/html; charset=utf-8"));
-    ASSERT_NO_FATAL_FAILURE(BuildPackage({{"firstUrl", site_.Url(page)}}));
-    ASSERT_NO_FATAL_FAILURE(StartSession(false, trayHost));
-    ASSERT_NO_FATAL_FAILURE(StartLauncher());
-    std::vector<unsigned long> found = session_->FindWindows(kGameTitle, true, 20000);
-    ASSERT_FALSE(found.empty()) << launcher_->Output();
-    window_ = found[0];
-  }
-
-  // The page's latest size report after `first` (a request index), waiting
-  // up to 10 s for one that reads `expected`; answers the latest one seen.
-  std::string PageSize(size_t first, const std::string& expected) {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    std::string latest;
-    for (;;) {
-      std::vector<std::string> sizes = RequestsSince(first, "/report?page=play.html&size=");
-      if (!sizes.empty()) latest = QueryValue(sizes.back(), "size");
-      if (latest == expected || Clock::now() >= deadline) return latest;
-      SleepMs(100);
-    }
-  }
-
-  // Where a left click at the screen point lands in the page.
-  std::string ClickInPage(int x, int y) {
-    const size_t first = site_.Requests().size();
-    Click(x, y);
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    for (;;) {
-      std::vector<std::string> clicks = RequestsSince(first, "/report?page=play.html&click=");
-      if (!clicks.empty()) return QueryValue(clicks.back(), "click");
-      if (Clock::now() >= deadline) return "";
-      SleepMs(100);
-    }
-  }
-
-  // Waits until the window has the geometry (x, y, width, height).
-  std::string WaitGeometry(int x, int y, int width, int height) {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    std::string seen;
-    for (;;) {
-      const WindowGeometry g = session_->Geometry(window_);
-      seen = std::to_string(g.x) + "," + std::to_string(g.y) + " " + std::to_string(g.width) +
-             "x" + std::to_string(g.height);
-      if (g.viewable && g.x == x && g.y == y && g.width == width && g.height == height) {
-        return seen;
-      }
-      if (Clock::now() >= deadline) return seen;
-      SleepMs(100);
-    }
-  }
-  static std::string Geometry(int x, int y, int width, int height) {
-    return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x" +
-           std::to_string(height);
   }
 
   // Serves the remote page its next call and waits until it was made.
@@ -156,7 +96,6 @@ class SampleGameWindowTest : public SampleRunTest {
     return false;
   }
 
-  unsigned long window_ = 0;
   int remoteCalls_ = 0;
   std::unique_ptr<StatusNotifierDesktop> panel_;
 };
@@ -339,7 +278,7 @@ TEST_F(SampleGameWindowTest, BossKeyOnAStatusNotifierPanelHidesToAnItemThatBring
   panel_ = StatusNotifierDesktop::Start(&why);
   ASSERT_NE(panel_, nullptr) << why;
   launcherEnvironment_ = panel_->Environment();
-  ASSERT_NO_FATAL_FAILURE(StartGame(kGamePage, false));
+  ASSERT_NO_FATAL_FAILURE(StartGame(kGamePage, {.trayHost = false}));
   ASSERT_NE(WaitForRequest("/report?page=play.html&size="), "") << launcher_->Output();
   Keys(window_, {"F9"});
   EXPECT_TRUE(session_->WaitViewable(window_, false, 5000)) << "F9 leaves the window shown";

@@ -23,18 +23,21 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-// Sets `key` in [global], the first section of a configuration text with
-// CR LF lines: its line is replaced, or a new one follows "[global]".
-std::string SetGlobalKey(std::string text, const std::string& key, const std::string& value) {
+// Sets `key` in `section` of a configuration text with CR LF lines: its
+// line is replaced, or a new one follows the section's header.
+std::string SetKey(std::string text, const std::string& section, const std::string& key,
+                   const std::string& value) {
   const std::string line = key + "=" + value + "\r\n";
-  const size_t section = text.find("[global]\r\n");
-  const size_t end = text.find("\r\n[", section);
-  const size_t at = text.find("\r\n" + key + "=", section);
+  const std::string header = "[" + section + "]\r\n";
+  const size_t start = text.find(header);
+  if (start == std::string::npos) return text + header + line;
+  const size_t end = text.find("\r\n[", start);
+  const size_t at = text.find("\r\n" + key + "=", start);
   if (at != std::string::npos && at < end) {
     const size_t lineEnd = text.find("\r\n", at + 2);
     text.replace(at + 2, lineEnd + 2 - (at + 2), line);
   } else {
-    text.insert(section + 10, line);
+    text.insert(start + header.size(), line);
   }
   return text;
 }
@@ -77,7 +80,8 @@ void SampleRunTest::TearDown() {
 }
 
 void SampleRunTest::BuildPackage(
-    const std::vector<std::pair<std::string, std::string>>& globalKeys) {
+    const std::vector<std::pair<std::string, std::string>>& globalKeys,
+    const std::vector<SectionKey>& sectionKeys) {
   const std::string items = dir_.File("items");
   std::filesystem::remove_all(items);
   ProcessResult extracted = RunProcess({LAUNCHER_PACK_PATH, "extract", DEMO_PACKAGE_PATH, items});
@@ -87,7 +91,8 @@ void SampleRunTest::BuildPackage(
   ASSERT_NE(config.find(kSampleSite), std::string::npos);
   // The addresses are ASCII, which GBK text keeps as single bytes.
   config = ReplaceAll(config, kSampleSite, "127.0.0.1:" + std::to_string(site_.Port()));
-  for (const auto& [key, value] : globalKeys) config = SetGlobalKey(config, key, value);
+  for (const auto& [key, value] : globalKeys) config = SetKey(config, "global", key, value);
+  for (const SectionKey& k : sectionKeys) config = SetKey(config, k.section, k.key, k.value);
   ASSERT_TRUE(WriteFileAtomically(items + "/config/cg.txt", config, 0644, &why)) << why;
   for (const auto& [name, bytes] : extraItems_) {
     ASSERT_TRUE(WriteFileAtomically(items + "/" + name, bytes, 0644, &why)) << why;
@@ -103,26 +108,54 @@ void SampleRunTest::MarkFirstRunDone() {
   ASSERT_TRUE(LocalStateFile(packagePath_).WriteValue("first_run", "0"));
 }
 
-void SampleRunTest::StartSession(bool compositor, bool trayHost) {
+void SampleRunTest::StartSession(bool compositor) {
+  StartSession({.compositor = compositor, .trayHost = true});
+}
+
+void SampleRunTest::StartSession(const XvfbOptions& options) {
   std::string why;
-  session_ = XvfbSession::Start({.compositor = compositor, .trayHost = trayHost}, &why);
+  session_ = XvfbSession::Start(options, &why);
   ASSERT_NE(session_, nullptr) << why;
 }
 
-void SampleRunTest::StartLauncher() {
+std::vector<std::string> SampleRunTest::LauncherEnvironment() {
   std::filesystem::create_directories(home_);
   std::vector<std::string> environment = session_->Environment();
   // Its own home: browser data, cookies and the desktop folder (absent, so
-  // no desktop entry is written) stay in the test's folder.
+  // no desktop entry is written) stay in the test's folder. No session bus:
+  // the notification area it finds is the X one the tests click.
   environment.insert(
       environment.end(),
       {"HOME=" + home_, "XDG_DESKTOP_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-       "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"});
+       "DBUS_SESSION_BUS_ADDRESS", "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+       "all_proxy", "ALL_PROXY"});
+  // What the test adds comes last and wins (its own session bus, say).
   environment.insert(environment.end(), launcherEnvironment_.begin(), launcherEnvironment_.end());
+  return environment;
+}
+
+void SampleRunTest::StartLauncher() {
   std::string why;
-  launcher_ = BackgroundProcess::Start({packagePath_}, environment, &why);
+  launcher_ = BackgroundProcess::Start({packagePath_}, LauncherEnvironment(), &why);
   ASSERT_NE(launcher_, nullptr) << why;
   firstRequest_ = site_.Requests().size();
+}
+
+int SampleRunTest::StartAgain(std::string* output, int timeoutMs) {
+  std::string why;
+  std::unique_ptr<BackgroundProcess> again =
+      BackgroundProcess::Start({packagePath_}, LauncherEnvironment(), &why);
+  if (!again) {
+    if (output) *output = why;
+    return -1;
+  }
+  int status = -1;
+  if (!again->WaitExit(timeoutMs, &status)) {
+    kill(-again->Pid(), SIGKILL);
+    status = -1;
+  }
+  if (output) *output = again->Output();
+  return status;
 }
 
 void SampleRunTest::StopLauncher() {

@@ -31,19 +31,29 @@ class SampleRunTest : public testing::Test {
   // Ends the launcher before the X server, whatever the test's outcome.
   void TearDown() override;
 
+  // A key of another section than [global] ("gamebutton3", say).
+  struct SectionKey {
+    std::string section, key, value;
+  };
   // The sample package rebuilt with launcher-pack from the demo package's
   // items, its site addresses moved to the test server, `globalKeys` set in
-  // [global] and `extraItems_` added; in a folder of its own, where its
-  // config.ini goes too.
-  void BuildPackage(const std::vector<std::pair<std::string, std::string>>& globalKeys = {});
+  // [global], `sectionKeys` in their sections and `extraItems_` added; in a
+  // folder of its own, where its config.ini goes too.
+  void BuildPackage(const std::vector<std::pair<std::string, std::string>>& globalKeys = {},
+                    const std::vector<SectionKey>& sectionKeys = {});
   // A state file beside the package that says the first run is over.
   void MarkFirstRunDone();
 
-  void StartSession(bool compositor, bool trayHost = true);
+  void StartSession(bool compositor);
+  void StartSession(const XvfbOptions& options);
   void StartLauncher();
+  // Another start of the same package: its exit status, or -1 when it still
+  // runs after `timeoutMs` (it is ended then, with all it started).
+  int StartAgain(std::string* output, int timeoutMs = 20000);
   // Ends the launcher and every process of its group (its web helpers and
   // instances it started).
   void StopLauncher();
+  std::vector<std::string> LauncherEnvironment();
 
   // The first request of this run whose path starts with `prefix`, waiting
   // up to `timeoutMs`; empty when none came.

@@ -215,14 +215,47 @@ TEST_F(GameDialogTest, BossKeyHidesToTheTrayMutedAndTheIconBringsItBack) {
   EXPECT_TRUE(desktop_.startedProcesses.empty());
 }
 
-TEST_F(GameDialogTest, WithoutANotificationAreaTheBossKeyKeepsTheWindowReachable) {
+TEST_F(GameDialogTest, ATrayClickLeavesAShownWindowWhereAndAsItIs) {
+  auto dialog = MakeDialog();
+  RunModalScript(*dialog, [&] {
+    ASSERT_TRUE(RunMainLoopUntil([&] { return dialog->IsWindowVisible(); }, kWait));
+    dialog->HideToTray();
+    desktop_.ClickTray(TrayEvent::kLeftUp);
+    ASSERT_TRUE(PlacedAt(*dialog, "0,27 1920x1013", "1892,0 28x26"));
+    dialog->RestoreWindow();
+    ASSERT_TRUE(PlacedAt(*dialog, "3,27 994x600", "969,0 28x26"));
+    desktop_.ClickTray(TrayEvent::kLeftUp);
+    desktop_.ClickTray(TrayEvent::kLeftDoubleClick);
+    RunMainLoopFor(0.5);
+    EXPECT_TRUE(PlacedAt(*dialog, "3,27 994x600", "969,0 28x26"))
+        << Text(Allocation(dialog->Browser().Widget()));
+    int width = 0, height = 0;
+    gtk_window_get_size(dialog->GetWindow(), &width, &height);
+    EXPECT_EQ(width, 1000);
+    EXPECT_EQ(height, 630);
+    EXPECT_FALSE(dialog->Frame().Maximized());
+  });
+}
+
+TEST_F(GameDialogTest, WithoutATrayTheBossKeyHidesMutedUntilTheProgramStartsAgain) {
   desktop_.notificationArea = false;
   auto dialog = MakeDialog();
   RunModalScript(*dialog, [&] {
     ASSERT_TRUE(RunMainLoopUntil([&] { return dialog->IsWindowVisible(); }, kWait));
     dialog->HideToTray();
     EXPECT_EQ(desktop_.Tray(), nullptr);
-    EXPECT_TRUE(dialog->IsWindowVisible());
+    EXPECT_TRUE(dialog->Browser().IsMuted()) << "audible while the desktop minimises";
+    // No window manager here minimises it: it leaves the screen instead, and
+    // the next start of the program reaches it.
+    ASSERT_TRUE(RunMainLoopUntil([&] { return !dialog->IsWindowVisible(); }, kWait));
+    EXPECT_TRUE(dialog->Browser().IsMuted());
+    EXPECT_EQ(desktop_.ListeningKey(), executablePath_);
+
+    ASSERT_TRUE(desktop_.StartAgain());
+    EXPECT_TRUE(RunMainLoopUntil([&] { return dialog->IsWindowVisible(); }, kWait));
+    EXPECT_FALSE(dialog->Browser().IsMuted());
+    EXPECT_EQ(desktop_.ListeningKey(), "") << "a later start would not start the program";
+    EXPECT_TRUE(PlacedAt(*dialog, "0,27 1920x1013", "1892,0 28x26"));
   });
 }
 

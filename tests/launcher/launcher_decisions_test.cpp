@@ -61,6 +61,8 @@ TEST(LauncherFrameState, TrayClicksToggleAndTheFirstAfterAHiddenStartRestores) {
       {"no notification area: a hidden start restores", true, {kUnavailable}, {kRestore}},
       {"no notification area: a shown launcher stays", false, {kUnavailable}, {kNothing}},
       {"unavailable after the restore changes nothing", true, {kLeftUp, kUnavailable}, {kRestore, kNothing}},
+      // The notification area ends while the launcher is hidden by a click.
+      {"notification area gone while hidden: shown again", false, {kLeftUp, kUnavailable}, {kHide, kShow}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

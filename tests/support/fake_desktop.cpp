@@ -52,3 +52,34 @@ bool FakeDesktop::StartProcess(const std::vector<std::string>& argv, std::string
   startedProcesses.push_back(argv);
   return true;
 }
+
+class FakeDesktop::FakeStartListener final : public StartListener {
+ public:
+  explicit FakeStartListener(FakeDesktop& desktop) : desktop_(desktop) {}
+  ~FakeStartListener() override {
+    desktop_.listeningKey_.clear();
+    desktop_.startHandler_ = nullptr;
+  }
+
+ private:
+  FakeDesktop& desktop_;
+};
+
+std::unique_ptr<StartListener> FakeDesktop::ListenForStarts(const std::string& key,
+                                                            std::function<void()> handler) {
+  if (!listeningKey_.empty()) return nullptr;
+  listeningKey_ = key;
+  startHandler_ = std::move(handler);
+  return std::make_unique<FakeStartListener>(*this);
+}
+
+bool FakeDesktop::ReachRunningInstance(const std::string& key) {
+  return !listeningKey_.empty() && key == listeningKey_;
+}
+
+bool FakeDesktop::StartAgain() {
+  if (!startHandler_) return false;
+  const std::function<void()> handler = startHandler_;
+  handler();
+  return true;
+}

@@ -44,6 +44,11 @@ class FakeDesktop final : public Desktop {
   void ClickTray(TrayEvent event, ScreenPoint at = {});
   // Runs what was posted, in order.
   void RunPostedTasks();
+  // The key a window listens for later starts with, empty when none does.
+  const std::string& ListeningKey() const { return listeningKey_; }
+  // A later start of the program, as another instance makes it: answers
+  // whether a window listened.
+  bool StartAgain();
 
   MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
                             MessageButtons buttons, void* owner) override;
@@ -55,11 +60,18 @@ class FakeDesktop final : public Desktop {
   bool StartProcess(const std::vector<std::string>& argv, std::string* why) override;
   ScreenRect WorkArea() override { return workArea; }
   ScreenRect ScreenBounds() override { return screen; }
+  ScreenRect MonitorAt(const ScreenRect&) override { return screen; }
+  std::unique_ptr<StartListener> ListenForStarts(const std::string& key,
+                                                 std::function<void()> handler) override;
+  bool ReachRunningInstance(const std::string& key) override;
   void PostTask(std::function<void()> task) override { posted_.push_back(std::move(task)); }
 
  private:
   friend class FakeTrayIcon;
+  class FakeStartListener;
   FakeTrayIcon* tray_ = nullptr;
+  std::string listeningKey_;
+  std::function<void()> startHandler_;
   std::vector<std::function<void()>> posted_;
 };
 

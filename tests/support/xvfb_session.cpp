@@ -2,15 +2,18 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xatom.h>
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -32,6 +35,42 @@ class XConnection {
 };
 
 using Clock = std::chrono::steady_clock;
+
+// One panel along the top, 39 pixels plus its border: a 40-pixel strut, so
+// the work area of a 1920 x 1080 screen is 1920 x 1040 from y = 40. It holds
+// a task list (the taskbar) and a notification area.
+const char* const kPanelConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="39"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+        <value type="int" value="2"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="tasklist"/>
+    <property name="plugin-2" type="string" value="systray"/>
+  </property>
+</channel>
+)";
+
+// Ends a helper with everything it started in its process group (a bus's
+// activated services, a panel's plugins).
+void StopGroup(std::unique_ptr<BackgroundProcess>& process) {
+  if (!process) return;
+  kill(-process->Pid(), SIGTERM);
+  process->Stop();
+  kill(-process->Pid(), SIGKILL);
+  process.reset();
+}
 
 }  // namespace
 
@@ -135,11 +174,15 @@ std::unique_ptr<XvfbSession> XvfbSession::Start(const XvfbOptions& options, std:
   }
   if (options.compositor && !session->StartCompositor(why)) return nullptr;
   if (options.trayHost && !session->StartTrayHost(why)) return nullptr;
+  if (options.xfce && !session->StartXfce(why)) return nullptr;
   return session;
 }
 
 XvfbSession::~XvfbSession() {
   // Clients first, so that none of them sees its server vanish.
+  StopGroup(panel_);
+  StopGroup(windowManager_);
+  StopGroup(sessionBus_);
   trayHost_.reset();
   compositor_.reset();
   server_.reset();
@@ -200,6 +243,95 @@ bool XvfbSession::StartTrayHost(std::string* why) {
 void XvfbSession::StopTrayHost() {
   trayHost_.reset();
   WaitSelection("_NET_SYSTEM_TRAY_S0", false, 5000);
+}
+
+bool XvfbSession::StartXfce(std::string* why) {
+  if (panel_) return true;
+  xfceConfig_ = std::make_unique<TempDir>();
+  const std::string channels = xfceConfig_->File("xfce4/xfconf/xfce-perchannel-xml");
+  std::filesystem::create_directories(channels);
+  WriteText(channels + "/xfce4-panel.xml", kPanelConfig);
+  // Xfce's settings live on the session bus (xfconfd, which the bus starts);
+  // the accessibility bus is kept out.
+  std::vector<std::string> environment = Environment();
+  environment.insert(environment.end(),
+                     {"XDG_CONFIG_HOME=" + xfceConfig_->Path(), "HOME=" + xfceConfig_->Path(),
+                      "NO_AT_BRIDGE=1", "SESSION_MANAGER", "DBUS_SESSION_BUS_ADDRESS"});
+  sessionBus_ = BackgroundProcess::Start(
+      {"dbus-daemon", "--session", "--nofork", "--print-address=1"}, environment, why);
+  if (!sessionBus_) return false;
+  std::string address;
+  for (const auto deadline = Clock::now() + std::chrono::seconds(10);
+       address.empty() && Clock::now() < deadline; SleepMs(50)) {
+    const std::string output = sessionBus_->Output();
+    const size_t at = output.find("unix:");
+    const size_t end = output.find('\n', at);
+    if (at != std::string::npos && end != std::string::npos) address = output.substr(at, end - at);
+  }
+  if (address.empty()) {
+    if (why) *why = "dbus-daemon did not start: " + sessionBus_->Output();
+    return false;
+  }
+  environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
+  windowManager_ = BackgroundProcess::Start({"xfwm4"}, environment, why);
+  if (!windowManager_) return false;
+  if (!WaitSelection("WM_S0", true, 20000)) {
+    if (why) *why = "xfwm4 did not start: " + windowManager_->Output();
+    return false;
+  }
+  panel_ = BackgroundProcess::Start({"xfce4-panel"}, environment, why);
+  if (!panel_) return false;
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (!SelectionOwned("_NET_SYSTEM_TRAY_S0") || WorkArea().y == 0) {
+    if (Clock::now() >= deadline) {
+      if (why) *why = "xfce4-panel did not start: " + panel_->Output();
+      return false;
+    }
+    SleepMs(100);
+  }
+  return true;
+}
+
+WindowGeometry XvfbSession::WorkArea() const {
+  WindowGeometry area;
+  XConnection x(display_);
+  if (!x.get()) return area;
+  Window root = DefaultRootWindow(x.get());
+  XWindowAttributes attributes;
+  XGetWindowAttributes(x.get(), root, &attributes);
+  area = {true, true, 0, 0, attributes.width, attributes.height};
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(x.get(), root, XInternAtom(x.get(), "_NET_WORKAREA", False), 0, 4,
+                         False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data && format == 32 && count >= 4) {
+    const long* values = reinterpret_cast<const long*>(data);
+    area.x = static_cast<int>(values[0]);
+    area.y = static_cast<int>(values[1]);
+    area.width = static_cast<int>(values[2]);
+    area.height = static_cast<int>(values[3]);
+  }
+  if (data) XFree(data);
+  return area;
+}
+
+void XvfbSession::CoverBriefly(const WindowGeometry& rect, uint32_t color, int ms) const {
+  XConnection x(display_);
+  if (!x.get()) return;
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = color;
+  Window cover = XCreateWindow(x.get(), DefaultRootWindow(x.get()), rect.x, rect.y,
+                               static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height),
+                               0, CopyFromParent, InputOutput, CopyFromParent,
+                               CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(x.get(), cover);
+  XSync(x.get(), False);
+  SleepMs(ms);
+  XDestroyWindow(x.get(), cover);
+  XSync(x.get(), False);
 }
 
 ProcessResult XvfbSession::XdoTool(const std::vector<std::string>& args) const {

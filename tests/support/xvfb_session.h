@@ -41,6 +41,10 @@ struct XvfbOptions {
   // manager: programs run with `Environment()` have it; this process's own
   // connections (`Capture`, `SelectionOwned`) do not.
   bool requireCookie = false;
+  // Xfce's window manager (with its compositor) and a panel 40 pixels high
+  // along the top, with a task list and a notification area, on a session
+  // bus of their own.
+  bool xfce = false;
 };
 
 // A private X server (Xvfb on a display number it picks itself) with the
@@ -64,6 +68,11 @@ class XvfbSession {
   void StopCompositor();
   bool StartTrayHost(std::string* why);
   void StopTrayHost();
+  bool StartXfce(std::string* why);
+
+  // The root window's _NET_WORKAREA for the first desktop; the whole screen
+  // when no window manager sets one.
+  WindowGeometry WorkArea() const;
 
   // Runs xdotool against this server.
   ProcessResult XdoTool(const std::vector<std::string>& args) const;
@@ -75,6 +84,10 @@ class XvfbSession {
   // Polls until the window's viewable state is `viewable`, up to `timeoutMs`.
   bool WaitViewable(unsigned long window, bool viewable, int timeoutMs) const;
   Screenshot Capture() const;
+  // Covers `rect` of the screen with a window of `color` that no window
+  // manager handles (as a menu or a tooltip is), for `ms`, then takes it
+  // away again: the windows under it must paint what it uncovers.
+  void CoverBriefly(const WindowGeometry& rect, uint32_t color, int ms) const;
   // Whether someone owns the selection `name` (a compositor, a tray).
   bool SelectionOwned(const std::string& name) const;
 
@@ -88,6 +101,10 @@ class XvfbSession {
   std::unique_ptr<BackgroundProcess> server_;
   std::unique_ptr<BackgroundProcess> compositor_;
   std::unique_ptr<BackgroundProcess> trayHost_;
+  std::unique_ptr<TempDir> xfceConfig_;
+  std::unique_ptr<BackgroundProcess> sessionBus_;
+  std::unique_ptr<BackgroundProcess> windowManager_;
+  std::unique_ptr<BackgroundProcess> panel_;
 };
 
 // Sleeps the calling thread.

@@ -1,0 +1,216 @@
+// The sample package's game window on the desktops players run it on (see
+// sample_game_run.h): Xfce's window manager and panel, a bare X server with
+// only a notification area, one with neither. Full screen, the boss key and
+// the notification area must leave the window where the player can reach
+// it, laid out at the size the desktop gave it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "sample_game_run.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Xfce's panel takes the top 40 pixels.
+constexpr int kPanelHeight = 40;
+constexpr int kWorkHeight = 1080 - kPanelHeight;
+// The sample's minGameWidth x minGameHeight centred in the work area's size,
+// measured from the screen's corner.
+constexpr int kRestoredX = (1920 - 1000) / 2, kRestoredY = (kWorkHeight - 630) / 2;
+
+// A page of one colour that never paints itself again once shown; it
+// reports its size.
+constexpr uint32_t kStillColor = 0x2A6F3B;
+const char* const kStillPage = "/game/still.html";
+const char* const kStillBody = R"(<!DOCTYPE html><html><body style="margin:0;background:#2a6f3b">
+<script>
+  function report() { new Image().src = '/report?page=still.html&size=' + innerWidth + 'x' + innerHeight; }
+  addEventListener('resize', report);
+  report();
+</script></body></html>)";
+// GTK's window background, which shows where nothing is painted.
+constexpr uint32_t kBackground = 0xF6F5F4;
+
+class SampleDesktopTest : public SampleGameRunTest {
+ protected:
+  void SetUp() override {
+    SampleGameRunTest::SetUp();
+    HttpTestRoute still;
+    still.body = kStillBody;
+    still.contentType = "text/html; charset=utf-8";
+    site_.SetRoute(kStillPage, still);
+  }
+
+  // Pixels of `rect` on the screen whose colour is near `color`.
+  static int CountNear(const Screenshot& shot, const WindowGeometry& rect, uint32_t color) {
+    int count = 0;
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+      for (int x = rect.x; x < rect.x + rect.width; ++x) count += ColorNear(shot.At(x, y), color);
+    }
+    return count;
+  }
+
+  // Waits up to 5 s for `rect` to show the still page's colour everywhere;
+  // answers the screenshot seen last.
+  Screenshot WaitForPageColor(const WindowGeometry& rect, const std::string& name) {
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      Screenshot shot = Shoot(name);
+      if (CountNear(shot, rect, kStillColor) == rect.width * rect.height ||
+          Clock::now() >= deadline) {
+        return shot;
+      }
+      SleepMs(200);
+    }
+  }
+
+  void ClickTrayIcon() {
+    std::vector<unsigned long> icon = session_->FindWindows(kTrayTip, false, 10000);
+    ASSERT_FALSE(icon.empty()) << "no tray icon";
+    ProcessResult r = session_->XdoTool(
+        {"mousemove", "--window", std::to_string(icon[0]), "5", "5", "click", "1"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+  }
+};
+
+TEST_F(SampleDesktopTest, XfceFullScreenBossKeyTrayAndFullScreenAgainEndAtTheWorkArea) {
+  ASSERT_NO_FATAL_FAILURE(StartGame(kGamePage, {.xfce = true}));
+  const std::string maximised = Geometry(0, kPanelHeight, 1920, kWorkHeight);
+  ASSERT_EQ(WaitGeometry(0, kPanelHeight, 1920, kWorkHeight), maximised) << launcher_->Output();
+  Keys(window_, {"F8"});
+  EXPECT_EQ(WaitGeometry(0, 0, 1920, 1080), Geometry(0, 0, 1920, 1080));
+  Keys(window_, {"F9"});
+  ASSERT_TRUE(session_->WaitViewable(window_, false, 5000)) << "F9 leaves the window shown";
+  ASSERT_NO_FATAL_FAILURE(ClickTrayIcon());
+  // Back in the mode it had.
+  EXPECT_EQ(WaitGeometry(0, 0, 1920, 1080), Geometry(0, 0, 1920, 1080));
+  const size_t shown = site_.Requests().size();
+  Keys(window_, {"F8"});
+  EXPECT_EQ(WaitGeometry(0, kPanelHeight, 1920, kWorkHeight), maximised);
+  const std::string page = "1920x" + std::to_string(kWorkHeight - kTitleHeight);
+  EXPECT_EQ(PageSize(shown, page), page);
+  Shoot("xfce-f8-f9-tray-f8");
+  // The page starts right under the title strip, which is out from under
+  // the panel: its buttons take real clicks.
+  EXPECT_EQ(ClickInPage(640, kPanelHeight + kTitleHeight + 100), "640,100");
+  Click(1920 + kMaximizeX + kButtonSize / 2, kPanelHeight + 13);
+  EXPECT_EQ(WaitGeometry(kRestoredX, kRestoredY, 1000, 630),
+            Geometry(kRestoredX, kRestoredY, 1000, 630));
+  Shoot("xfce-restored-by-its-button");
+}
+
+TEST_F(SampleDesktopTest, XfceFullScreenRoundTripsLeaveNoBandOverThePage) {
+  ASSERT_NO_FATAL_FAILURE(StartGame(kStillPage, {.xfce = true}));
+  const std::string maximised = Geometry(0, kPanelHeight, 1920, kWorkHeight);
+  ASSERT_EQ(WaitGeometry(0, kPanelHeight, 1920, kWorkHeight), maximised) << launcher_->Output();
+  const WindowGeometry page{true, true, 0, kPanelHeight + kTitleHeight, 1920,
+                            kWorkHeight - kTitleHeight};
+  // The title strip left of the buttons, whose glyphs are pale.
+  const WindowGeometry titleStrip{true, true, 0, kPanelHeight, 1300, kTitleHeight};
+  const std::string pageSize = std::to_string(page.width) + "x" + std::to_string(page.height);
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    const size_t before = site_.Requests().size();
+    Keys(window_, {"F8"});
+    ASSERT_EQ(WaitGeometry(0, 0, 1920, 1080), Geometry(0, 0, 1920, 1080));
+    ASSERT_EQ(PageSize(before, "1920x1080", "still.html"), "1920x1080");
+    const size_t fullScreen = site_.Requests().size();
+    Keys(window_, {"F8"});
+    ASSERT_EQ(WaitGeometry(0, kPanelHeight, 1920, kWorkHeight), maximised);
+    // Laid out once, for the size the desktop gave the window. A layout for
+    // a rectangle only asked for (the whole monitor) makes the page 27
+    // pixels shorter than its full-screen picture, which shows, with a band
+    // above it, until the page paints anew.
+    EXPECT_EQ(PageSize(fullScreen, pageSize, "still.html"), pageSize);
+    for (const std::string& report : RequestsSince(fullScreen, "/report?page=still.html&size=")) {
+      EXPECT_EQ(QueryValue(report, "size"), pageSize);
+    }
+    const Screenshot shot = WaitForPageColor(page, "xfce-round-trip-" + std::to_string(round));
+    EXPECT_EQ(CountNear(shot, page, kStillColor), page.width * page.height)
+        << "the page does not fill the window under its title strip";
+    // The strip shows the frame, neither the page nor a bare background.
+    EXPECT_EQ(CountNear(shot, titleStrip, kStillColor), 0);
+    EXPECT_EQ(CountNear(shot, titleStrip, kBackground), 0);
+  }
+}
+
+TEST_F(SampleDesktopTest, XfceRestoreKeyInFullScreenGivesTheWorkAreasRestoreRectangle) {
+  // F7 restores; the sample binds no key to it.
+  ASSERT_NO_FATAL_FAILURE(
+      StartGame(kGamePage, {.xfce = true}, {{"gamebutton3", "shortCut", "7"}}));
+  ASSERT_EQ(WaitGeometry(0, kPanelHeight, 1920, kWorkHeight),
+            Geometry(0, kPanelHeight, 1920, kWorkHeight));
+  Keys(window_, {"F8"});
+  EXPECT_EQ(WaitGeometry(0, 0, 1920, 1080), Geometry(0, 0, 1920, 1080));
+  // The first restore, asked for in full screen: the work area, not the
+  // monitor, decides where it goes.
+  Keys(window_, {"F7"});
+  EXPECT_EQ(WaitGeometry(kRestoredX, kRestoredY, 1000, 630),
+            Geometry(kRestoredX, kRestoredY, 1000, 630));
+  Keys(window_, {"F8"});
+  EXPECT_EQ(WaitGeometry(0, 0, 1920, 1080), Geometry(0, 0, 1920, 1080));
+  Keys(window_, {"F8"});
+  EXPECT_EQ(WaitGeometry(kRestoredX, kRestoredY, 1000, 630),
+            Geometry(kRestoredX, kRestoredY, 1000, 630));
+}
+
+TEST_F(SampleDesktopTest, EndingTheTrayHostWhileHiddenBringsTheWindowBack) {
+  ASSERT_NO_FATAL_FAILURE(StartGame(kGamePage));
+  ASSERT_NE(WaitForRequest("/report?page=play.html&size="), "") << launcher_->Output();
+  Keys(window_, {"F9"});
+  ASSERT_TRUE(session_->WaitViewable(window_, false, 5000)) << "F9 leaves the window shown";
+  ASSERT_FALSE(session_->FindWindows(kTrayTip, false, 10000).empty()) << "no tray icon";
+  session_->StopTrayHost();
+  // No window manager minimises it here: it stays on the screen.
+  EXPECT_TRUE(session_->WaitViewable(window_, true, 15000))
+      << "the window stays hidden with nothing to bring it back";
+  EXPECT_EQ(WaitGeometry(0, 0, 1920, 1080), Geometry(0, 0, 1920, 1080));
+}
+
+TEST_F(SampleDesktopTest, WithoutTrayOrMinimisingF9HidesTheWindowUntilTheProgramStartsAgain) {
+  ASSERT_NO_FATAL_FAILURE(StartGame(kGamePage, {}));
+  ASSERT_NE(WaitForRequest("/report?page=play.html&size="), "") << launcher_->Output();
+  Keys(window_, {"F9"});
+  // The desktop has its chance to minimise it first.
+  EXPECT_TRUE(session_->WaitViewable(window_, false, 10000)) << "F9 leaves the game on the screen";
+  const size_t hidden = site_.Requests().size();
+  std::string output;
+  EXPECT_EQ(StartAgain(&output), 0) << output;
+  EXPECT_NE(output.find("shows itself again"), std::string::npos) << output;
+  EXPECT_TRUE(session_->WaitViewable(window_, true, 10000)) << "the window stays hidden";
+  EXPECT_EQ(WaitGeometry(0, 0, 1920, 1080), Geometry(0, 0, 1920, 1080));
+  // The same game, not a second one.
+  EXPECT_TRUE(RequestsSince(hidden, "/game/play.html").empty());
+  EXPECT_TRUE(launcher_->Running());
+}
+
+TEST_F(SampleDesktopTest, PartsOfThePageUncoveredWithoutACompositorArePaintedAgain) {
+  ASSERT_NO_FATAL_FAILURE(StartGame(kStillPage, {}));
+  // Restored, the page inside the frame.
+  ProcessResult r = session_->XdoTool(
+      {"mousemove", "900", "12", "click", "--repeat", "2", "--delay", "80", "1"});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  const int x = (1920 - 1000) / 2, y = (1080 - 630) / 2;
+  ASSERT_EQ(WaitGeometry(x, y, 1000, 630), Geometry(x, y, 1000, 630));
+  const WindowGeometry page{true, true, x + kBorder, y + kTitleHeight, 1000 - 2 * kBorder,
+                            630 - kTitleHeight - kBorder};
+  Screenshot shot = WaitForPageColor(page, "uncovered-before");
+  ASSERT_EQ(CountNear(shot, page, kStillColor), page.width * page.height);
+  // As a menu or a tooltip over the page would, in a few places.
+  const WindowGeometry covers[] = {{true, true, x + 140, y + 175, 300, 200},
+                                   {true, true, x + 10, y + 35, 980, 580},
+                                   {true, true, x + 600, y + 500, 200, 120}};
+  for (const WindowGeometry& cover : covers) {
+    SCOPED_TRACE(Geometry(cover.x, cover.y, cover.width, cover.height));
+    session_->CoverBriefly(cover, 0xFF00FF, 300);
+    shot = WaitForPageColor(page, "uncovered-after");
+    EXPECT_EQ(CountNear(shot, cover, kStillColor), cover.width * cover.height)
+        << CountNear(shot, cover, kBackground) << " pixels show the bare background";
+  }
+}
+
+}  // namespace
