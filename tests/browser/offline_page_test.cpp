@@ -233,7 +233,9 @@ TEST_F(OfflinePageTest, TheOperatorsPageGetsTheReasonAndAddressAsValues) {
       "<body style=\"background:#00a0a0\"><p id=\"why\" data-launcher-reason></p>"
       "<p id=\"where\" data-launcher-address></p><a id=\"again\" data-launcher-retry>again</a>"
       "<script>document.addEventListener('launcher-offline', function (e) {"
-      "  window.seen = e.detail.state + '|' + e.detail.reason + '|' + e.detail.address; });"
+      "  window.seen = e.detail.state + '|' + e.detail.reason + '|' + e.detail.address;"
+      "  (window.shown = window.shown || []).push("
+      "      e.detail.state + ':' + document.getElementById('why').textContent); });"
       "</script></body></html>";
   auto browser = OpenOffline(address, &log, settings);
   EXPECT_EQ(ShownReason(*browser, log, 5), "服务器拒绝了连接");
@@ -250,7 +252,9 @@ TEST_F(OfflinePageTest, TheOperatorsPageGetsTheReasonAndAddressAsValues) {
   Evaluate(*browser, "document.getElementById('again').click(); 0");
   ASSERT_TRUE(RunMainLoopUntil(
       [&] { return Evaluate(*browser, "window.seen").rfind("retrying|", 0) == 0; }, 5));
-  EXPECT_EQ(Evaluate(*browser, "document.getElementById('why').textContent"), "正在重新连接…");
+  // Read as the state changed: the refused retry may have failed already.
+  EXPECT_EQ(Evaluate(*browser, "window.shown.indexOf('retrying:正在重新连接…') > 0"), "true")
+      << Evaluate(*browser, "window.shown.join(' / ')");
   // The retry fails again: the same page, with its reason back.
   ASSERT_TRUE(RunMainLoopUntil(
       [&] { return Evaluate(*browser, "window.seen").rfind("offline|", 0) == 0; }, 5));
