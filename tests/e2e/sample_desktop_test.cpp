@@ -56,11 +56,17 @@ class SampleDesktopTest : public SampleGameRunTest {
 
   // Waits up to 5 s for `rect` to show the still page's colour everywhere;
   // answers the screenshot seen last.
-  Screenshot WaitForPageColor(const WindowGeometry& rect, const std::string& name) {
+  // Waits (5 s at most) until the page's colour fills `rect` and, when
+  // given, none of it nor of the bare background shows in `frame`: a busy
+  // desktop may take a moment to show what the window drew.
+  Screenshot WaitForPageColor(const WindowGeometry& rect, const std::string& name,
+                              const WindowGeometry* frame = nullptr) {
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     for (;;) {
       Screenshot shot = Shoot(name);
-      if (CountNear(shot, rect, kStillColor) == rect.width * rect.height ||
+      const bool frameShown = !frame || (CountNear(shot, *frame, kStillColor) == 0 &&
+                                         CountNear(shot, *frame, kBackground) == 0);
+      if ((CountNear(shot, rect, kStillColor) == rect.width * rect.height && frameShown) ||
           Clock::now() >= deadline) {
         return shot;
       }
@@ -129,7 +135,8 @@ TEST_F(SampleDesktopTest, XfceFullScreenRoundTripsLeaveNoBandOverThePage) {
     for (const std::string& report : RequestsSince(fullScreen, "/report?page=still.html&size=")) {
       EXPECT_EQ(QueryValue(report, "size"), pageSize);
     }
-    const Screenshot shot = WaitForPageColor(page, "xfce-round-trip-" + std::to_string(round));
+    const Screenshot shot =
+        WaitForPageColor(page, "xfce-round-trip-" + std::to_string(round), &titleStrip);
     EXPECT_EQ(CountNear(shot, page, kStillColor), page.width * page.height)
         << "the page does not fill the window under its title strip";
     // The strip shows the frame, neither the page nor a bare background.
