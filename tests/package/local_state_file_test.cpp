@@ -159,6 +159,35 @@ TEST(LocalStateFile, NeverWritesThroughAPlantedLink) {
   }
 }
 
+TEST(LocalStateFile, StateFileIsInTheExecutablesFolder) {
+  struct Case {
+    const char* executable;
+    const char* stateFile;
+  };
+  const Case kCases[] = {
+      {"/opt/game/launcher", "/opt/game/config.ini"},
+      {"/launcher", "/config.ini"},
+#ifdef _WIN32
+      // Windows paths end their folders with "\\" (the system's own form)
+      // or "/", and may mix both.
+      {"C:\\Games\\Tang\\launcher.exe", "C:\\Games\\Tang\\config.ini"},
+      {"C:\\launcher.exe", "C:\\config.ini"},
+      {"C:/Games/launcher.exe", "C:/Games/config.ini"},
+      {"C:\\Games/sub\\launcher.exe", "C:\\Games/sub\\config.ini"},
+      {"\\\\server\\share\\launcher.exe", "\\\\server\\share\\config.ini"},
+#else
+      // A "\\" is part of a name on POSIX.
+      {"/opt/game\\x/launcher", "/opt/game\\x/config.ini"},
+#endif
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.executable);
+    std::string path;
+    ASSERT_TRUE(LocalStateFile(c.executable).GetStateFilePath(&path));
+    EXPECT_EQ(path, c.stateFile);
+  }
+}
+
 TEST(LocalStateFile, TooLongFolderDisablesTheFile) {
   std::string folder = "/" + std::string(246, 'd') + "/";  // 248 bytes with its slashes
   std::string path;
