@@ -1,5 +1,8 @@
 # The Windows build: the core's libraries and their tests, cross-built with
 # mingw-w64 and run by CTest through Wine (scripts/wine_test_run.sh).
+# The windows come with the Win32 front end; until then only the core.
+set(LAUNCHER_GUI OFF)
+
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_package(libzip CONFIG REQUIRED)

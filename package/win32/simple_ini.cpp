@@ -3,3 +3,6 @@
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
+
+// The instantiations the program uses (IniDocument's CSimpleIniA).
+template class CSimpleIniTempl<char, SI_NoCase<char>, SI_ConvertA<char>>;

@@ -102,6 +102,9 @@ TEST(LocalStateFile, AWriteKeepsWhatReadsSee) {
   }
 }
 
+#ifndef _WIN32
+// FIFOs, POSIX links and inode numbers: the Windows cases of the same rules
+// (links, folders, files held open) are the file helper's, in win32/.
 TEST(LocalStateFile, NeverBlocksOnOrReplacesAFileItCannotRead) {
   HangGuard guard("the state file named a FIFO");
   const struct {
@@ -158,6 +161,7 @@ TEST(LocalStateFile, NeverWritesThroughAPlantedLink) {
     EXPECT_EQ(info.st_mode & 07777, 0644u);
   }
 }
+#endif
 
 TEST(LocalStateFile, StateFileIsInTheExecutablesFolder) {
   struct Case {

@@ -26,12 +26,19 @@ std::vector<std::string> ListFolder(const std::string& folder) {
 // A symbolic link to a file, or the reason the system refused one (Windows
 // asks for a privilege or developer mode).
 bool MakeFileLink(const std::string& link, const std::string& target, std::string* why) {
-  if (CreateSymbolicLinkW(WideFromUtf8(link).c_str(), WideFromUtf8(target).c_str(),
-                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
-    return true;
+  if (!CreateSymbolicLinkW(WideFromUtf8(link).c_str(), WideFromUtf8(target).c_str(),
+                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    *why = "this system makes no symbolic links here: " + SystemErrorText(GetLastError());
+    return false;
   }
-  *why = "this system makes no symbolic links here: " + SystemErrorText(GetLastError());
-  return false;
+  // Wine 8 stores the Windows path as a POSIX link's text, which leads
+  // nowhere: such a link cannot stand for one planted on Windows.
+  std::string bytes;
+  if (!ReadRegularFile(link, kMaxSmallFileBytes, &bytes, nullptr)) {
+    *why = "this system's symbolic links do not lead to their target (Wine 8)";
+    return false;
+  }
+  return true;
 }
 
 // Characters outside GBK (Hangul, an emoji beyond the BMP) in a folder name:
