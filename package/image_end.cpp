@@ -99,17 +99,24 @@ std::optional<uint64_t> FindElfImageEnd(std::span<const uint8_t> file) {
 }
 
 std::optional<uint64_t> FindPeImageEnd(std::span<const uint8_t> file) {
-  // The offset of the NT headers, the section count, and the last entry of a
-  // section table that follows the 32-bit optional header.
+  // The NT headers' offset, the section count and the optional header's size
+  // (224 bytes in 32-bit images, 240 in 64-bit ones): the section table
+  // follows the optional header. The image ends where the furthest
+  // section's data ends (the last entry may hold none, as .bss does).
   auto ntHeaders = ReadNumber(file, 60, 4, false);
   if (!ntHeaders) return std::nullopt;
   auto sections = ReadNumber(file, *ntHeaders + 6, 2, false);
-  if (!sections || *sections == 0) return std::nullopt;
-  uint64_t lastEntry = *ntHeaders + 248 + 40 * (*sections - 1);
-  auto rawSize = ReadNumber(file, lastEntry + 16, 4, false);
-  auto rawPointer = ReadNumber(file, lastEntry + 20, 4, false);
-  if (!rawSize || !rawPointer) return std::nullopt;
-  return *rawPointer + *rawSize;
+  auto optionalSize = ReadNumber(file, *ntHeaders + 20, 2, false);
+  if (!sections || *sections == 0 || !optionalSize) return std::nullopt;
+  const uint64_t table = *ntHeaders + 24 + *optionalSize;
+  uint64_t end = 0;
+  for (uint64_t i = 0; i < *sections; ++i) {
+    auto rawSize = ReadNumber(file, table + 40 * i + 16, 4, false);
+    auto rawPointer = ReadNumber(file, table + 40 * i + 20, 4, false);
+    if (!rawSize || !rawPointer) return std::nullopt;
+    end = std::max(end, *rawPointer + *rawSize);
+  }
+  return end;
 }
 
 std::optional<uint64_t> FindImageEnd(std::span<const uint8_t> file) {

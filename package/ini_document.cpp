@@ -142,10 +142,13 @@ bool IniDocument::Save(std::string* text) const {
   try {
     std::string lines;
     if (store_->ini.Save(lines) < 0) return false;
-    // No value holds a line break (see SetText), so every LF ends a line.
+    // No value holds a line break (see SetText), so every LF ends a line
+    // and every CR is part of a line end: SimpleIni ends lines with LF on
+    // POSIX and CR LF on Windows. Each line ends with one CR LF on both.
     std::string out;
     out.reserve(lines.size() + lines.size() / 8);
     for (char c : lines) {
+      if (c == '\r') continue;
       if (c == '\n') out.push_back('\r');
       out.push_back(c);
     }

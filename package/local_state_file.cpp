@@ -2,6 +2,7 @@
 
 #include "files.h"
 #include "ini_document.h"
+#include "self_path.h"
 #include "text_encoding.h"
 
 namespace {
@@ -16,7 +17,7 @@ LocalStateFile::LocalStateFile(std::string executablePath)
     : executablePath_(std::move(executablePath)) {}
 
 bool LocalStateFile::GetStateFilePath(std::string* path) const {
-  size_t slash = executablePath_.rfind('/');
+  size_t slash = executablePath_.find_last_of(kPathSeparators);
   if (slash == std::string::npos) return false;
   if (slash + 1 > kMaxFolderBytes) return false;
   *path = executablePath_.substr(0, slash + 1) + "config.ini";

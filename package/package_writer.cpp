@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 
 #include "files.h"
@@ -21,7 +22,21 @@ bool Error(std::string* why, std::string text) {
 }  // namespace
 
 bool MakeZip(const std::vector<ZipItem>& items, std::string* zip, std::string* why) {
+#ifdef _WIN32
+  // minizip opens the archive by a narrow name, so the folder is taken in
+  // the same narrow form; the system's temporary folder holds it.
+  std::string patternText;
+  try {
+    patternText = std::filesystem::temp_directory_path().generic_string();
+  } catch (const std::exception&) {
+    return Error(why, "cannot find the temporary folder");
+  }
+  if (patternText.empty() || patternText.back() != '/') patternText += '/';
+  patternText += "launcher-zip-XXXXXX";
+  char* pattern = patternText.data();
+#else
   char pattern[] = "/tmp/launcher-zip-XXXXXX";
+#endif
   int fd = mkstemp(pattern);
   if (fd < 0) return Error(why, std::string("cannot create a temporary file: ") + std::strerror(errno));
   close(fd);
@@ -34,7 +49,11 @@ bool MakeZip(const std::vector<ZipItem>& items, std::string* zip, std::string* w
   bool ok = true;
   std::time_t now = std::time(nullptr);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   for (const ZipItem& item : items) {
     zip_fileinfo info{};
     info.tmz_date.tm_sec = local.tm_sec;

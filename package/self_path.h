@@ -2,6 +2,14 @@
 
 #include <string>
 
+// The characters that end a folder in a path: Windows takes "\\" as well
+// as "/".
+#ifdef _WIN32
+inline constexpr char kPathSeparators[] = "/\\";
+#else
+inline constexpr char kPathSeparators[] = "/";
+#endif
+
 // The absolute path of the running executable, or empty when the system
 // cannot tell.
 std::string SelfExecutablePath();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test: the
 # sanitizer build of the core tests, a short run of each fuzz target, then the
-# whole test suite (unit, integration and end-to-end under Xvfb).
+# whole test suite (unit, integration and end-to-end under Xvfb), then the
+# core cross-built for Windows and its tests under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -17,5 +18,8 @@ fi
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ninja -C "$build" -j2
-cd "$build"
-ctest --output-on-failure --timeout 600
+(cd "$build" && ctest --output-on-failure --timeout 600)
+
+if [ "${WINDOWS_TESTS:-1}" != 0 ]; then
+  "$root/scripts/run_windows_tests.sh"
+fi

@@ -102,6 +102,9 @@ TEST(LocalStateFile, AWriteKeepsWhatReadsSee) {
   }
 }
 
+#ifndef _WIN32
+// FIFOs, POSIX links and inode numbers: the Windows cases of the same rules
+// (links, folders, files held open) are the file helper's, in win32/.
 TEST(LocalStateFile, NeverBlocksOnOrReplacesAFileItCannotRead) {
   HangGuard guard("the state file named a FIFO");
   const struct {
@@ -156,6 +159,36 @@ TEST(LocalStateFile, NeverWritesThroughAPlantedLink) {
     ASSERT_EQ(lstat(dir.File("config.ini").c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode)) << "config.ini is a file of its own";
     EXPECT_EQ(info.st_mode & 07777, 0644u);
+  }
+}
+#endif
+
+TEST(LocalStateFile, StateFileIsInTheExecutablesFolder) {
+  struct Case {
+    const char* executable;
+    const char* stateFile;
+  };
+  const Case kCases[] = {
+      {"/opt/game/launcher", "/opt/game/config.ini"},
+      {"/launcher", "/config.ini"},
+#ifdef _WIN32
+      // Windows paths end their folders with "\\" (the system's own form)
+      // or "/", and may mix both.
+      {"C:\\Games\\Tang\\launcher.exe", "C:\\Games\\Tang\\config.ini"},
+      {"C:\\launcher.exe", "C:\\config.ini"},
+      {"C:/Games/launcher.exe", "C:/Games/config.ini"},
+      {"C:\\Games/sub\\launcher.exe", "C:\\Games/sub\\config.ini"},
+      {"\\\\server\\share\\launcher.exe", "\\\\server\\share\\config.ini"},
+#else
+      // A "\\" is part of a name on POSIX.
+      {"/opt/game\\x/launcher", "/opt/game\\x/config.ini"},
+#endif
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.executable);
+    std::string path;
+    ASSERT_TRUE(LocalStateFile(c.executable).GetStateFilePath(&path));
+    EXPECT_EQ(path, c.stateFile);
   }
 }
 

@@ -181,8 +181,10 @@ TEST(PackageReader, ImpossibleItemSizesAreNotFound) {
 }
 
 // A Windows image: NT headers at 0x80, `sections` sections, the last one's raw
-// data ending at `end`.
-std::string MakePeImage(uint16_t sections, uint32_t rawPointer, uint32_t rawSize) {
+// data ending at `end`; the optional header is a 32-bit image's (224 bytes)
+// or a 64-bit image's (240).
+std::string MakePeImage(uint16_t sections, uint32_t rawPointer, uint32_t rawSize,
+                        uint16_t optionalHeaderSize = 224) {
   std::string image(0x400, '\0');
   image[0] = 'M';
   image[1] = 'Z';
@@ -192,7 +194,9 @@ std::string MakePeImage(uint16_t sections, uint32_t rawPointer, uint32_t rawSize
   put32(60, 0x80);
   image[0x80 + 6] = static_cast<char>(sections & 0xff);
   image[0x80 + 7] = static_cast<char>(sections >> 8);
-  size_t last = 0x80 + 248 + 40 * (sections - 1);
+  image[0x80 + 20] = static_cast<char>(optionalHeaderSize & 0xff);
+  image[0x80 + 21] = static_cast<char>(optionalHeaderSize >> 8);
+  size_t last = 0x80 + 24 + optionalHeaderSize + 40 * (sections - 1);
   put32(last + 16, rawSize);
   put32(last + 20, rawPointer);
   return image;
@@ -204,6 +208,9 @@ TEST(ImageEnd, ReadsWindowsImagesAsTheSectionTableSays) {
     return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size());
   };
   EXPECT_EQ(FindImageEnd(bytes(pe)), std::optional<uint64_t>(0x400));
+  EXPECT_EQ(FindImageEnd(bytes(MakePeImage(3, 0x200, 0x180, 240))),
+            std::optional<uint64_t>(0x380))
+      << "a 64-bit image";
 
   // A Windows image followed by a real archive opens.
   TempDir dir;
@@ -225,6 +232,8 @@ TEST(ImageEnd, ReadsWindowsImagesAsTheSectionTableSays) {
   EXPECT_FALSE(FindImageEnd(bytes(MakePeImage(0, 0, 0))).has_value());
 }
 
+#ifndef _WIN32
+// These edit the tiny ELF executable; the Windows build makes it a PE image.
 TEST(ImageEnd, ElfEndsAfterItsLastHeaderOrSection) {
   std::string exe, why;
   ASSERT_TRUE(ReadRegularFile(TinyExecutablePath(), kMaxToolInputBytes, &exe, &why));
@@ -268,5 +277,6 @@ TEST(ImageEnd, ElfTablesWithEntriesSmallerThanTheirFieldsAreNoHeaders) {
     EXPECT_FALSE(FindImageEnd(span).has_value());
   }
 }
+#endif
 
 }  // namespace

@@ -4,6 +4,10 @@
 
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 std::string Repeat(const std::string& piece, int times) {
@@ -34,6 +38,52 @@ TEST(DisplayTextPrefix, KeepsWholeCharactersWithinTheByteLimit) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DisplayTextPrefix(c.configured, c.maxBytes), c.shown);
   }
+}
+
+TEST(ToDisplayText, KeepsUtf8AndDecodesGbkWithOneReplacementPerBadByte) {
+  const struct {
+    const char* name;
+    std::string configured;
+    std::string shown;
+  } cases[] = {
+      {"ASCII", "Game 1", "Game 1"},
+      {"UTF-8 kept", "\xE5\x90\xAF\xE5\x8A\xA8", "\xE5\x90\xAF\xE5\x8A\xA8"},
+      {"GBK", "\xC6\xF4\xB6\xAF", "\xE5\x90\xAF\xE5\x8A\xA8"},
+      {"GBK and ASCII", "v\xC6\xF4 1", "v\xE5\x90\xAF 1"},
+      {"lone lead byte at the end", "a\xC6", "a\xEF\xBF\xBD"},
+      // A letter can end a GBK character; a space or a digit cannot.
+      {"lead byte before a space", "\xC6 1\xC6\xF4", "\xEF\xBF\xBD 1\xE5\x90\xAF"},
+      {"lead byte and letter", "\xC6" "a", "\xE8\x8A\xB6"},
+      {"byte that starts nothing", "\xFF\xC6\xF4", "\xEF\xBF\xBD\xE5\x90\xAF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ToDisplayText(c.configured), c.shown);
+  }
+}
+
+TEST(Utf8ToGb18030, WritesGbkForGbkCharactersAndRefusesBadUtf8) {
+  std::string out;
+  ASSERT_TRUE(Utf8ToGb18030("\xE7\x8E\xA9\xE5\xAE\xB6\xE7\x94\xB2", &out));  // 玩家甲
+  EXPECT_EQ(out, "\xCD\xE6\xBC\xD2\xBC\xD7");
+  ASSERT_TRUE(Utf8ToGb18030("abc", &out));
+  EXPECT_EQ(out, "abc");
+  EXPECT_FALSE(Utf8ToGb18030("\xC6\xF4", &out));
+}
+
+// Characters outside GBK take four bytes in GB18030.
+TEST(Utf8ToGb18030, EncodesCharactersOutsideGbkInFourBytes) {
+#ifdef _WIN32
+  if (!IsValidCodePage(54936)) {
+    GTEST_SKIP() << "this system has no code page 54936 (GB18030); Wine 8 lacks it";
+  }
+#endif
+  const std::string hangul = "\xED\x95\x9C";  // U+D55C
+  std::string out;
+  ASSERT_TRUE(Utf8ToGb18030(hangul, &out));
+  EXPECT_EQ(out.size(), 4u);
+  EXPECT_EQ(ToDisplayText(out), hangul);
+  EXPECT_EQ(ToDisplayText("\x81\x30\x81\x30"), "\xC2\x80");
 }
 
 }  // namespace
