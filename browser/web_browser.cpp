@@ -87,6 +87,8 @@ bool CWebBrowser::Create(const std::string& windowName, bool visible, const Brow
   connections_.emplace_back(widget, "authenticate", G_CALLBACK(OnAuthenticate), this);
   connections_.emplace_back(widget, "script-dialog", G_CALLBACK(OnScriptDialog), this);
   connections_.emplace_back(widget, "print", G_CALLBACK(OnPrint), this);
+  connections_.emplace_back(widget, "enter-fullscreen", G_CALLBACK(OnEnterFullScreen), this);
+  connections_.emplace_back(widget, "leave-fullscreen", G_CALLBACK(OnLeaveFullScreen), this);
   connections_.emplace_back(widget, "resource-load-started", G_CALLBACK(OnMainRequest), this);
   connections_.emplace_back(widget, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated),
                             this);
@@ -344,6 +346,35 @@ gboolean CWebBrowser::OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer se
   std::fprintf(stderr, "launcher: page %d: a page's print request was refused\n",
                static_cast<CWebBrowser*>(self)->controlId_);
   return TRUE;
+}
+
+gboolean CWebBrowser::OnEnterFullScreen(WebKitWebView*, gpointer self) {
+  bool handled = false;
+  try {
+    auto* browser = static_cast<CWebBrowser*>(self);
+    browser->Notify([&](IWebBrowserEvents& s) { s.PageFullScreen(*browser, true, handled); });
+  } catch (...) {
+  }
+  return handled ? TRUE : FALSE;
+}
+
+gboolean CWebBrowser::OnLeaveFullScreen(WebKitWebView*, gpointer self) {
+  bool handled = false;
+  try {
+    auto* browser = static_cast<CWebBrowser*>(self);
+    browser->Notify([&](IWebBrowserEvents& s) { s.PageFullScreen(*browser, false, handled); });
+  } catch (...) {
+  }
+  return handled ? TRUE : FALSE;
+}
+
+void CWebBrowser::LeavePageFullScreen() {
+  if (!view_) return;
+  // Run in the launcher's world: the page's script cannot replace the
+  // function there. The document is the same one the page sees.
+  webkit_web_view_evaluate_javascript(
+      View(), "if (document.fullscreenElement) document.exitFullscreen();", -1, kLauncherWorld,
+      nullptr, nullptr, nullptr, nullptr);
 }
 
 gboolean CWebBrowser::OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request,

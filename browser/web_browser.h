@@ -72,6 +72,13 @@ class IWebBrowserEvents {
   // WebKit goes on loading. Only for hosts whose first load settles at the
   // limit, at most once.
   virtual void FirstLoadSettled(CWebBrowser& /*browser*/) {}
+
+  // The page's document asks to enter full screen (an element's
+  // `requestFullscreen()`) or is leaving it. `handled` starts false: WebKit
+  // then takes the host's top-level window into or out of full screen
+  // itself. An owner that sets it keeps the window as it decides; when it
+  // sets it on entering, the page's request is refused.
+  virtual void PageFullScreen(CWebBrowser& /*browser*/, bool /*entering*/, bool& /*handled*/) {}
 };
 
 // How a host deals with pages that cannot be shown.
@@ -193,6 +200,10 @@ class CWebBrowser {
   bool CallPageFunction(const std::string& name, const std::vector<std::string>& arguments,
                         PageCallCallback done = {});
 
+  // Takes the page out of the full screen it entered; nothing when it is
+  // not there or there is no view.
+  void LeavePageFullScreen();
+
   // Event connections; `Unadvise` takes the number `Advise` gave.
   unsigned Advise(IWebBrowserEvents* sink);
   void Unadvise(unsigned cookie);
@@ -232,6 +243,8 @@ class CWebBrowser {
                                  gpointer self);
   static gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
   static gboolean OnPrint(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self);
+  static gboolean OnEnterFullScreen(WebKitWebView* view, gpointer self);
+  static gboolean OnLeaveFullScreen(WebKitWebView* view, gpointer self);
   static void OnMainRequest(WebKitWebView* view, WebKitWebResource* resource,
                             WebKitURIRequest* request, gpointer self);
 

@@ -480,9 +480,15 @@ void CGameDialog::StopTimers() {
   desktopWait_ = minimizeWait_ = layoutIdle_ = 0;
 }
 
-void CGameDialog::MaximizeWindow() { ApplyPlacement(placement_.Maximize(WorkAreaNow())); }
+void CGameDialog::MaximizeWindow() {
+  if (placement_.State().FullScreen()) PageFollowsWindowOut();
+  ApplyPlacement(placement_.Maximize(WorkAreaNow()));
+}
 
-void CGameDialog::RestoreWindow() { ApplyPlacement(placement_.Restore(WorkAreaNow())); }
+void CGameDialog::RestoreWindow() {
+  if (placement_.State().FullScreen()) PageFollowsWindowOut();
+  ApplyPlacement(placement_.Restore(WorkAreaNow()));
+}
 
 void CGameDialog::EnterFullScreen() {
   if (!placement_.State().FullScreen() || placement_.Waiting()) ToggleFullScreen();
@@ -493,7 +499,24 @@ void CGameDialog::LeaveFullScreen() {
 }
 
 void CGameDialog::ToggleFullScreen() {
+  if (placement_.State().FullScreen() && !placement_.Waiting()) PageFollowsWindowOut();
   ApplyPlacement(placement_.ToggleFullScreen(GetDesktop().ScreenBounds(), WorkAreaNow()));
+}
+
+void CGameDialog::PageFollowsWindowOut() {
+  if (pageFullScreen_.OnWindowLeft().leavePageFullScreen) browser_.LeavePageFullScreen();
+}
+
+void CGameDialog::PageFullScreen(CWebBrowser&, bool entering, bool& handled) {
+  // The window's modes are the window's own: WebKit never changes the
+  // top-level window behind the placement's back.
+  handled = true;
+  const bool windowFullScreen = placement_.State().FullScreen() && !placement_.Waiting();
+  if (entering) {
+    if (pageFullScreen_.OnPageEnter(windowFullScreen).enterWindowFullScreen) EnterFullScreen();
+  } else if (pageFullScreen_.OnPageLeave(windowFullScreen).leaveWindowFullScreen) {
+    LeaveFullScreen();
+  }
 }
 
 bool CGameDialog::OnFramePress(GdkEventButton* event) {

@@ -17,6 +17,7 @@
 #include "game/frame_placement.h"
 #include "game/game_commands.h"
 #include "game/game_frame.h"
+#include "game/page_full_screen.h"
 #include "package/images.h"
 #include "package/package_reader.h"
 #include "platform/desktop.h"
@@ -153,6 +154,9 @@ class CGameDialog : public CModalWindow, private IWebBrowserEvents {
   // Browser events of the page.
   void NavigateComplete2(CWebBrowser& browser, const std::string& address) override;
   void DocumentComplete(CWebBrowser& browser, const std::string& address) override;
+  void PageFullScreen(CWebBrowser& browser, bool entering, bool& handled) override;
+  // The window leaves full screen by the player's hand: the page follows.
+  void PageFollowsWindowOut();
 
   // The last login name the page stores, written once a burst of calls
   // has ended (and when the window closes).
@@ -183,6 +187,7 @@ class CGameDialog : public CModalWindow, private IWebBrowserEvents {
   CWebBrowserEx browser_;
   FramePlacement placement_;
   BossKey bossKey_;
+  ::PageFullScreen pageFullScreen_;
   EdgeSizes edges_;
   std::array<CairoSurfacePtr, 8> edgeSurfaces_;
   Bitmap sheet_;

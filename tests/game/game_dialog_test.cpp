@@ -414,6 +414,85 @@ TEST_F(GameDialogTest, OnlyTheGamePageAndFramesOfItsSiteReachTheWindow) {
   EXPECT_TRUE(desktop_.startedProcesses.empty());
 }
 
+// A page's full-screen button, pressed with a real click, and the keys that
+// end full screen, pressed as real keys: the window and the page go in and
+// out together, and the window comes back to the mode it left.
+TEST_F(GameDialogTest, APageFullScreenTakesTheWindowAlongAndBack) {
+  HttpTestRoute page;
+  page.body = R"html(<!DOCTYPE html><html><body style="margin:0">
+<button style="width:100vw;height:100vh" onclick="document.body.requestFullscreen()">Full</button>
+<script>document.addEventListener('fullscreenchange', function () {
+  new Image().src = '/fs?on=' + (document.fullscreenElement ? 1 : 0) + '&t=' + Date.now();
+});</script></body></html>)html";
+  page.contentType = "text/html; charset=utf-8";
+  server_.SetRoute("/full.html", page);
+  // The page's reports of its state; each carries a fresh time, so none is cached.
+  auto reports = [&](int on) {
+    const std::string prefix = "/fs?on=" + std::to_string(on) + "&";
+    int count = 0;
+    for (const std::string& r : server_.Requests()) count += r.rfind(prefix, 0) == 0 ? 1 : 0;
+    return count;
+  };
+  auto key = [](const char* name) {
+    ProcessResult r = RunProcess({"/usr/bin/xdotool", "key", name});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+  };
+  // The screen's middle lies on the page in every mode.
+  auto click = [] {
+    ProcessResult r = RunProcess({"/usr/bin/xdotool", "mousemove", "960", "540", "click", "1"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+  };
+  auto dialog = MakeDialog("/full.html");
+  RunModalScript(*dialog, [&] {
+    ASSERT_TRUE(PlacedAt(*dialog, "0,27 1920x1013", "1892,0 28x26"));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return !dialog->Browser().View() ||
+        !webkit_web_view_is_loading(dialog->Browser().View()); }, kWait));
+    struct Case {
+      const char* name;
+      bool restoreFirst;
+      const char* leaveKey;
+      const char* placedAt;
+      const char* closeAt;
+    };
+    const Case cases[] = {
+        {"Escape from maximised", false, "Escape", "0,27 1920x1013", "1892,0 28x26"},
+        {"F8 from restored", true, "F8", "3,27 994x600", "969,0 28x26"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      ++round;
+      if (c.restoreFirst) {
+        dialog->RestoreWindow();
+        ASSERT_TRUE(PlacedAt(*dialog, "3,27 994x600", "969,0 28x26"));
+      }
+      click();
+      EXPECT_TRUE(RunMainLoopUntil([&] { return reports(1) == round; }, kWait));
+      EXPECT_TRUE(RunMainLoopUntil(
+          [&] { return Text(Allocation(dialog->Browser().Widget())) == "0,0 1920x1080"; }, kWait))
+          << Text(Allocation(dialog->Browser().Widget()));
+      EXPECT_TRUE(dialog->Frame().FullScreen());
+      EXPECT_FALSE(gtk_widget_get_visible(dialog->FindButtonByType(5)->GetWidget()));
+      key(c.leaveKey);
+      EXPECT_TRUE(RunMainLoopUntil([&] { return reports(0) == round; }, kWait));
+      EXPECT_TRUE(PlacedAt(*dialog, c.placedAt, c.closeAt))
+          << Text(Allocation(dialog->Browser().Widget()));
+      EXPECT_FALSE(dialog->Frame().FullScreen());
+    }
+    // In F8's full screen already, the page leaves only its own.
+    dialog->ToggleFullScreen();
+    ASSERT_TRUE(RunMainLoopUntil(
+        [&] { return Text(Allocation(dialog->Browser().Widget())) == "0,0 1920x1080"; }, kWait));
+    click();
+    EXPECT_TRUE(RunMainLoopUntil([&] { return reports(1) == 3; }, kWait));
+    key("Escape");
+    EXPECT_TRUE(RunMainLoopUntil([&] { return reports(0) == 3; }, kWait));
+    RunMainLoopFor(0.5);
+    EXPECT_TRUE(dialog->Frame().FullScreen());
+    EXPECT_EQ(Text(Allocation(dialog->Browser().Widget())), "0,0 1920x1080");
+  });
+}
+
 TEST_F(GameDialogTest, SettingsMenuOpensUnderItsButtonAndCleaningAsksFirst) {
   auto dialog = MakeDialog();
   RunModalScript(*dialog, [&] {
