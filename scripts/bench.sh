@@ -42,11 +42,13 @@ install_packages() {
     return 0
   fi
   "$root/scripts/install_deps.sh"
-  # npm fetches the game engine of the frame-rate figures at run time.
-  local extra=(chromium npm) missing=() p
+  local extra=(chromium) missing=() p
   for p in "${extra[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
+  # npm fetches the game engine of the frame-rate figures when they run. The
+  # machine's own Node.js comes with one; Debian's serves where none is.
+  command -v npm >/dev/null || missing+=(npm)
   if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get update -q
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
