@@ -7,6 +7,8 @@
 #   scripts/bench.sh
 #
 #   RUNS=9             rounds per measurement, after one warm-up round
+#   FRAME_RUNS=4       rounds of the frame-rate measurement (no warm-up round)
+#   PHASER_VERSION     the game engine fetched from the npm registry for it
 #   BENCH_BUILD_DIR    the Release build (default build-bench-all)
 #
 # Every measurement alternates ours and its peer(s) round by round and
@@ -18,6 +20,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BENCH_BUILD_DIR:-$root/build-bench-all}
 runs=${RUNS:-9}
+frame_runs=${FRAME_RUNS:-4}
 started=$(date +%s)
 python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3
@@ -25,6 +28,10 @@ export RUNS=$runs BENCH_BUILD_DIR=$build
 
 if ! [[ "$runs" =~ ^[0-9]+$ ]] || [ "$runs" -lt 1 ]; then
   echo "bench.sh: RUNS must be a positive number of rounds" >&2
+  exit 2
+fi
+if ! [[ "$frame_runs" =~ ^[0-9]+$ ]] || [ "$frame_runs" -lt 1 ]; then
+  echo "bench.sh: FRAME_RUNS must be a positive number of rounds" >&2
   exit 2
 fi
 
@@ -39,6 +46,9 @@ install_packages() {
   for p in "${extra[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
+  # npm fetches the game engine of the frame-rate figures when they run. The
+  # machine's own Node.js comes with one; Debian's serves where none is.
+  command -v npm >/dev/null || missing+=(npm)
   if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get update -q
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
@@ -146,6 +156,8 @@ measure 3 "3-5 pages, game window, hand-over (bench/game/measure_game.sh)" 2400 
 measure 6 "6 download (bench/update/measure_update.sh)" 2400 \
   env UPDATE_BENCH_BUILD_DIR="$build/update" "$root/bench/update/measure_update.sh" "$runs"
 measure 7 "7 executable size" 60 size_figure
+measure 8 "8 frame rates with a real game engine (bench/game/measure_game.sh --frames)" 1200 \
+  "$root/bench/game/measure_game.sh" --frames "$frame_runs"
 
 # met? from the goal: "<= X", "< X", ">= X", "> X"; any other goal ("info",
 # "flat") is for information or for a person to judge.
@@ -184,10 +196,14 @@ table() {  # FORMAT (text | md)
 revision=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
 [ -n "$(git -C "$root" status --porcelain 2>/dev/null)" ] && revision+=" with local changes"
 machine="$(nproc) cores ($(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)), $(free -g | awk '/Mem:/ { print $2 }') GiB, kernel $(uname -r), WebKitGTK $(pkg-config --modversion webkit2gtk-4.1 2>/dev/null || echo '?'), $(chromium --version 2>/dev/null | head -1 || echo 'no chromium')"
+# Without a GPU's render node every program draws in software (Mesa's
+# llvmpipe, Chromium's SwiftShader), which the frame rates depend on.
+drawing="GPU render node present"
+compgen -G '/dev/dri/renderD*' >/dev/null || drawing="no GPU: WebGL, canvas and compositing are drawn in software"
 elapsed=$(($(date +%s) - started))
 {
-  echo "Figures of $(date -u '+%Y-%m-%d %H:%M UTC'), tree $revision, RUNS=$runs (medians of paired rounds)"
-  echo "Machine: $machine"
+  echo "Figures of $(date -u '+%Y-%m-%d %H:%M UTC'), tree $revision, RUNS=$runs, FRAME_RUNS=$frame_runs (medians of paired rounds)"
+  echo "Machine: $machine; $drawing"
   echo
   table text
   if [ -s "$work/problems" ]; then
@@ -198,8 +214,8 @@ elapsed=$(($(date +%s) - started))
   echo "Whole run: $((elapsed / 60)) min $((elapsed % 60)) s"
 } >"$build/bench-results.txt"
 {
-  echo "Figures of $(date -u '+%Y-%m-%d %H:%M UTC'), tree $revision, RUNS=$runs (medians of paired rounds)."
-  echo "Machine: $machine."
+  echo "Figures of $(date -u '+%Y-%m-%d %H:%M UTC'), tree $revision, RUNS=$runs, FRAME_RUNS=$frame_runs (medians of paired rounds)."
+  echo "Machine: $machine; $drawing."
   echo
   table md
   if [ -s "$work/problems" ]; then

@@ -1,6 +1,6 @@
 """The processes one measured program consists of, and their memory.
 
-    process_tree.py pss ROOT_PID TAG    prints "PSS_kB<TAB>process names"
+    process_tree.py pss ROOT_PID TAG    prints "PSS_kB<TAB>process names<TAB>parts"
     process_tree.py stop ROOT_PID TAG   ends them all (TERM, then KILL after 3 s)
 
 A program's processes are ROOT_PID and all its descendants by parent PID,
@@ -12,6 +12,15 @@ crash handlers double-fork and end up as children of init, outside the tree.
 For WebKit programs the tree holds the UI process, WebKitNetworkProcess and
 WebKitWebProcess (under bwrap when sandboxed); measure_game.sh lists the
 names counted and warns when one of the two helpers is missing.
+
+`parts` splits the tree into the program's own process (ROOT_PID), WebKit's
+web and network processes and the rest, as "ui=PSS,DIRTY web=PSS,DIRTY
+network=PSS,DIRTY other=PSS,DIRTY" in kB, DIRTY being the private dirty
+memory (Private_Dirty). PSS divides every shared page among all the
+processes on the machine that map it, so it falls while other programs of
+the same libraries run (another WebKit program's web process takes half of
+WebKit's code pages from ours); private dirty memory is the process's own
+whatever runs beside it, and tells a real difference from that drift.
 """
 import os
 import signal
@@ -81,21 +90,44 @@ def name_of(pid):
     return name
 
 
-def pss_kb(pid):
+def memory_kb(pid):
+    """(PSS, Private_Dirty) of a process, in kB."""
+    pss = dirty = 0
     for line in (read('/proc/%d/smaps_rollup' % pid) or '').splitlines():
         if line.startswith('Pss:'):
-            return int(line.split()[1])
-    return 0
+            pss = int(line.split()[1])
+        elif line.startswith('Private_Dirty:'):
+            dirty = int(line.split()[1])
+    return pss, dirty
+
+
+PARTS = ('ui', 'web', 'network', 'other')
+
+
+def part_of(pid, root, name):
+    if pid == root:
+        return 'ui'
+    if name.startswith('WebKitWebProcess'):
+        return 'web'
+    if name.startswith('WebKitNetworkProcess'):
+        return 'network'
+    return 'other'
 
 
 def report_pss(root, tag):
     total, names = 0, {}
+    parts = {part: [0, 0] for part in PARTS}
     for pid in members(root, tag):
-        total += pss_kb(pid)
+        pss, dirty = memory_kb(pid)
+        total += pss
         name = name_of(pid)
         names[name] = names.get(name, 0) + 1
+        part = parts[part_of(pid, root, name)]
+        part[0] += pss
+        part[1] += dirty
     listed = ' '.join('%s*%d' % (n, c) if c > 1 else n for n, c in sorted(names.items()))
-    print('%d\t%s' % (total, listed))
+    split = ' '.join('%s=%d,%d' % (part, parts[part][0], parts[part][1]) for part in PARTS)
+    print('%d\t%s\t%s' % (total, listed, split))
 
 
 def stop(root, tag):
