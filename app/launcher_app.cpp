@@ -1,30 +1,15 @@
 #include "launcher_app.h"
 
 #include <cstdio>
-#include <future>
-#include <system_error>
 
 #include "app/desktop_entry.h"
+#include "app/startup_checks.h"
 #include "game/script_call.h"
 #include "launcher/launcher_standard_dlg.h"
 #include "launcher/launcher_translucent_dlg.h"
-#include "package/messages.h"
 #include "package/self_path.h"
 #include "skin/app_icon.h"
 #include "update/update_files.h"
-
-namespace {
-
-constexpr char kArtworkItem[] = "config/main1.png";
-
-// What decoding the artwork came to, as `PackageReader::LoadImageItem` says it.
-struct ArtworkOutcome {
-  bool ok = false;
-  Image image;
-  Failure failure;
-};
-
-}  // namespace
 
 LauncherApp::LauncherApp(int argc, char** argv, std::string executablePath)
     : argc_(argc), argv_(argv), executablePath_(std::move(executablePath)) {}
@@ -38,37 +23,16 @@ int LauncherApp::Run() {
 
 void LauncherApp::ReportStartupFailure(const Failure& failure) {
   exitStatus_ = 1;
-  if (!failure.message.empty()) {
-    std::fprintf(stderr, "%s: %s\n", messages::kStartupCaption, failure.message.c_str());
-  }
-  if (!failure.detail.empty()) std::fprintf(stderr, "launcher: %s\n", failure.detail.c_str());
-  if (desktop_ && !failure.message.empty()) {
-    desktop_->ShowMessage(failure.message, messages::kStartupCaption, MessageButtons::kOk,
-                          nullptr);
-  }
+  ::ReportStartupFailure(failure, [this](const std::string& text, const std::string& caption) {
+    if (desktop_) desktop_->ShowMessage(text, caption, MessageButtons::kOk, nullptr);
+  });
 }
 
 bool LauncherApp::InitInstance() {
-  // The artwork is the slowest step before a window and needs nothing of the
-  // desktop: it decodes on a worker while the desktop starts. Failures are
-  // still reported in start-up order, once the desktop can show them.
-  Failure openFailure;
-  const bool opened = package_.Open(executablePath_, &openFailure);
-  std::future<ArtworkOutcome> artwork;
-  if (opened) {
-    auto decode = [bytes = package_.ReadItem(kArtworkItem)]() -> ArtworkOutcome {
-      ArtworkOutcome outcome;
-      outcome.ok =
-          PackageReader::DecodeImageItem(kArtworkItem, bytes, &outcome.image, &outcome.failure);
-      return outcome;
-    };
-    try {
-      artwork = std::async(std::launch::async, decode);
-    } catch (const std::system_error&) {
-      // No thread to be had: it decodes when it is needed.
-      artwork = std::async(std::launch::deferred, decode);
-    }
-  }
+  // The checks open the package and decode the artwork while the desktop
+  // starts; failures are still reported in start-up order, once the desktop
+  // can show them.
+  StartupChecks checks(package_, executablePath_);
 
   // Desktop services first: the failure messages below need them. Without a
   // display the program still reads its package, so that a broken package is
@@ -80,24 +44,9 @@ bool LauncherApp::InitInstance() {
   // The update works in the executable's own folder; its leftover is there.
   RemoveUpdateLeftovers(FolderOf(executablePath_));
 
-  Failure failure = openFailure;
-  bool ready = opened && package_.LoadConfigText("config/cg.txt", &failure) &&
-               package_.BuildConfig(&failure);
-  if (artwork.valid()) {
-    ArtworkOutcome decoded = artwork.get();
-    if (ready && !decoded.ok) failure = decoded.failure;
-    ready = ready && decoded.ok;
-    launcherImage_ = std::move(decoded.image);
-    // A decoding problem is only detail beside the empty image.
-    if (ready && launcherImage_.IsEmpty()) failure = decoded.failure;
-  }
-  if (!ready) {
+  Failure failure;
+  if (!checks.Finish(&launcherImage_, &failure)) {
     ReportStartupFailure(failure);
-    return false;
-  }
-  if (launcherImage_.IsEmpty()) {
-    // A launcher window cannot be shaped from artwork that does not decode.
-    ReportStartupFailure({messages::kReadImageFailed, failure.detail});
     return false;
   }
 

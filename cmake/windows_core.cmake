@@ -1,6 +1,7 @@
-# The Windows build: the core's libraries and their tests, cross-built with
-# mingw-w64 and run by CTest through Wine (scripts/wine_test_run.sh).
-# The windows come with the Win32 front end; until then only the core.
+# The Windows build: the core's libraries, launcher.exe and their tests,
+# cross-built with mingw-w64 and run by CTest through Wine
+# (scripts/wine_run.sh). launcher.exe runs the start-up checks; its windows
+# come later.
 set(LAUNCHER_GUI OFF)
 
 find_package(ZLIB REQUIRED)
@@ -17,7 +18,17 @@ target_include_directories(launcher_simpleini INTERFACE ${SIMPLEINI_INCLUDE_DIR}
 # Wide calls everywhere; nothing from windows.h that the core does not use.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 
+# The Linux build beside this one: its launcher-pack and sample artwork
+# make launcher-demo.exe, and its test driver runs launcher.exe under Wine.
+set(LAUNCHER_HOST_BUILD "" CACHE PATH "The Linux build of the same tree")
+set(LAUNCHER_DEMO_EXE ${CMAKE_BINARY_DIR}/demo/launcher-demo.exe)
+if(NOT LAUNCHER_HOST_BUILD)
+  message(WARNING "No LAUNCHER_HOST_BUILD: launcher-demo.exe and launcher.exe's tests are left out")
+endif()
+
 add_subdirectory(package)
+add_subdirectory(app)
+add_subdirectory(demo)
 if(LAUNCHER_TESTS)
   enable_testing()
   add_subdirectory(tests)
