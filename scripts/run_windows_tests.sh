@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
-# Cross-builds the core and its tests for Windows and runs them under Wine:
-# the libraries (built once, scripts/build_windows_deps.sh), a build folder
-# of its own (build-win64), a fresh Wine prefix copied from one made once,
-# one wineserver kept for the whole run and ended at the end. Headless.
+# Cross-builds the core, launcher.exe and their tests for Windows and runs
+# them under Wine: the libraries (built once, scripts/build_windows_deps.sh),
+# a build folder of its own (build-win64), a fresh Wine prefix copied from
+# one made once, one wineserver kept for the whole run and ended at the end.
+# Headless: launcher.exe's tests show its message boxes on an X server of
+# their own. The Linux build (BUILD_DIR, build) supplies launcher-pack, the
+# sample artwork and the driver of those tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${WIN64_BUILD_DIR:-$root/build-win64}
+host=${BUILD_DIR:-$root/build}
 deps=${LAUNCHER_WIN64_DEPS:-/opt/launcher-win64-deps}
-template=${LAUNCHER_WINE_TEMPLATE:-/var/tmp/launcher-wine-prefix}
+export LAUNCHER_WINE_TEMPLATE=${LAUNCHER_WINE_TEMPLATE:-/var/tmp/launcher-wine-prefix}
+template=$LAUNCHER_WINE_TEMPLATE
 started=$(date +%s)
 say() { echo "run_windows_tests.sh: $*"; }
 
 LAUNCHER_WIN64_DEPS=$deps "$root/scripts/build_windows_deps.sh"
 
-# No window may appear and no X server is needed.
+# No window may appear on the caller's display.
 unset DISPLAY WAYLAND_DISPLAY
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Making a prefix takes 12-17 s; a copy of a ready one takes about 2 s.
@@ -43,9 +48,13 @@ launchers=()
 if command -v ccache >/dev/null; then
   launchers=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
+if [ ! -f "$host/build.ninja" ]; then
+  cmake -S "$root" -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launchers[@]}"
+fi
+nice ninja -C "$host" -j"${JOBS:-2}" launcher-pack demo-config launcher_exe_tests
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" \
-  -DLAUNCHER_WIN64_DEPS="$deps" "${launchers[@]}"
+  -DLAUNCHER_WIN64_DEPS="$deps" -DLAUNCHER_HOST_BUILD="$host" "${launchers[@]}"
 nice ninja -C "$build" -j"${JOBS:-2}"
 
 cd "$build"
