@@ -8,7 +8,9 @@
 // the box's static control for it, as a screen reader would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 
@@ -189,6 +191,28 @@ TEST_F(LauncherExe, EachStartupFailureShowsItsBoxAndEndsTheProgram) {
           << launcher->Output();
     }
   }
+}
+
+// launcher.exe is one file with nothing beside it: every DLL it imports is
+// one the system itself has (the runtime libraries are linked in), so a
+// player's copy starts wherever it lies.
+TEST_F(LauncherExe, ImportsOnlyTheSystemsOwnLibraries) {
+  ProcessResult dump = RunProcess({ProgramPath("x86_64-w64-mingw32-objdump"), "-p", launcherExe_});
+  ASSERT_EQ(dump.exitStatus, 0) << dump.err;
+  const std::string systemFolder = wine_->Prefix() + "/drive_c/windows/system32/";
+  std::stringstream lines(dump.out);
+  std::string line;
+  int imports = 0;
+  while (std::getline(lines, line)) {
+    const size_t at = line.find("DLL Name: ");
+    if (at == std::string::npos) continue;
+    std::string name = line.substr(at + 10);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    ++imports;
+    EXPECT_TRUE(std::filesystem::exists(systemFolder + name)) << name << " is not the system's";
+  }
+  EXPECT_GT(imports, 0) << dump.out;
 }
 
 // The sample package, packed onto launcher.exe by launcher-pack as a
