@@ -24,8 +24,6 @@ class WineSession {
   WineSession(const WineSession&) = delete;
   WineSession& operator=(const WineSession&) = delete;
 
-  // The prefix's folder (its C: drive is drive_c).
-  const std::string& Prefix() const { return prefix_; }
   // For programs started in this session: the prefix and the display.
   std::vector<std::string> Environment() const;
   // Runs `argv` (a Windows program and its arguments) under Wine to its end.

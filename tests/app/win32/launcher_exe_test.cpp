@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "package/messages.h"
@@ -194,12 +194,18 @@ TEST_F(LauncherExe, EachStartupFailureShowsItsBoxAndEndsTheProgram) {
 }
 
 // launcher.exe is one file with nothing beside it: every DLL it imports is
-// one the system itself has (the runtime libraries are linked in), so a
-// player's copy starts wherever it lies.
+// one Windows itself has (the C++ runtime and the libraries are linked in),
+// so a player's copy starts wherever it lies. Wine's own folder is no
+// measure: it carries zlib1.dll, which Windows does not.
 TEST_F(LauncherExe, ImportsOnlyTheSystemsOwnLibraries) {
+  // Windows' own libraries the front ends may use; a new one joins here.
+  const std::set<std::string> system = {
+      "advapi32.dll", "bcrypt.dll",  "comctl32.dll", "crypt32.dll", "gdi32.dll",
+      "gdiplus.dll",  "kernel32.dll", "msvcrt.dll",  "ole32.dll",   "oleaut32.dll",
+      "shell32.dll",  "shlwapi.dll", "user32.dll",   "winhttp.dll", "wininet.dll",
+      "ws2_32.dll"};
   ProcessResult dump = RunProcess({ProgramPath("x86_64-w64-mingw32-objdump"), "-p", launcherExe_});
   ASSERT_EQ(dump.exitStatus, 0) << dump.err;
-  const std::string systemFolder = wine_->Prefix() + "/drive_c/windows/system32/";
   std::stringstream lines(dump.out);
   std::string line;
   int imports = 0;
@@ -210,7 +216,7 @@ TEST_F(LauncherExe, ImportsOnlyTheSystemsOwnLibraries) {
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     ++imports;
-    EXPECT_TRUE(std::filesystem::exists(systemFolder + name)) << name << " is not the system's";
+    EXPECT_TRUE(system.count(name)) << name << " is not one of Windows' own libraries";
   }
   EXPECT_GT(imports, 0) << dump.out;
 }
