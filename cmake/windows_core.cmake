@@ -22,13 +22,16 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WIN
 # make launcher-demo.exe, and its test driver runs launcher.exe under Wine.
 set(LAUNCHER_HOST_BUILD "" CACHE PATH "The Linux build of the same tree")
 set(LAUNCHER_DEMO_EXE ${CMAKE_BINARY_DIR}/demo/launcher-demo.exe)
-if(NOT LAUNCHER_HOST_BUILD)
+if(NOT LAUNCHER_HOST_BUILD AND LAUNCHER_TESTS)
   message(WARNING "No LAUNCHER_HOST_BUILD: launcher-demo.exe and launcher.exe's tests are left out")
 endif()
 
 add_subdirectory(package)
 add_subdirectory(app)
 add_subdirectory(demo)
+if(LAUNCHER_BENCH)
+  add_subdirectory(bench/win32)
+endif()
 if(LAUNCHER_TESTS)
   enable_testing()
   add_subdirectory(tests)

@@ -158,6 +158,8 @@ measure 6 "6 download (bench/update/measure_update.sh)" 2400 \
 measure 7 "7 executable size" 60 size_figure
 measure 8 "8 frame rates with a real game engine (bench/game/measure_game.sh --frames)" 1200 \
   "$root/bench/game/measure_game.sh" --frames "$frame_runs"
+measure 9 "9-10 launcher.exe under Wine (bench/win32/measure_launcher_exe.sh)" 1800 \
+  "$root/bench/win32/measure_launcher_exe.sh" "$runs"
 
 # met? from the goal: "<= X", "< X", ">= X", "> X"; any other goal ("info",
 # "flat") is for information or for a person to judge.

@@ -2,6 +2,7 @@
 // window being mapped, and to the first frame of its picture on the screen.
 //
 //   startup_probe PNG -- PROGRAM [ARGUMENTS...]
+//   startup_probe --first-map -- PROGRAM [ARGUMENTS...]
 //
 // PNG is the picture the program shows in a window of the picture's size
 // centred on the screen (DISPLAY, no window manager). The first frame is
@@ -9,6 +10,9 @@
 // probe points where the screen showed something else before. Prints
 // "map_ms frame_ms" (map_ms -1 when no window of the picture's size was
 // mapped) and ends the program (its whole process group).
+//
+// With --first-map it waits only for the program's first top-level window
+// to be mapped, whatever its size (a message box), and prints "map_ms".
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -64,13 +68,63 @@ void StopGroup(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
+// Starts `program` in a process group of its own with its output discarded.
+pid_t StartProgram(char** program) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    // Only the probe's figures go to its output.
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    execvp(program[0], program);
+    _exit(127);
+  }
+  return pid;
+}
+
+int TimeFirstMap(char** program) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "startup_probe: no display\n");
+    return 1;
+  }
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+  XSync(display, False);
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = StartProgram(program);
+  if (pid < 0) return 1;
+  double mapMs = -1;
+  while (mapMs < 0 && MsSince(start) < 30000) {
+    while (XPending(display)) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == MapNotify) mapMs = MsSince(start);
+    }
+    if (mapMs < 0 && waitpid(pid, nullptr, WNOHANG) == pid) {
+      std::fprintf(stderr, "startup_probe: %s ended before it showed a window\n", program[0]);
+      return 1;
+    }
+    usleep(1000);
+  }
+  StopGroup(pid);
+  XCloseDisplay(display);
+  if (mapMs < 0) {
+    std::fprintf(stderr, "startup_probe: no window within 30 s\n");
+    return 1;
+  }
+  std::printf("%.1f\n", mapMs);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4 || std::strcmp(argv[2], "--") != 0) {
-    std::fprintf(stderr, "usage: startup_probe PNG -- PROGRAM [ARGUMENTS...]\n");
+    std::fprintf(stderr, "usage: startup_probe PNG|--first-map -- PROGRAM [ARGUMENTS...]\n");
     return 2;
   }
+  if (std::strcmp(argv[1], "--first-map") == 0) return TimeFirstMap(argv + 3);
   png_image picture;
   std::memset(&picture, 0, sizeof picture);
   picture.version = PNG_IMAGE_VERSION;
@@ -114,16 +168,7 @@ int main(int argc, char** argv) {
   XSync(display, False);
 
   const Clock::time_point start = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    // Only the probe's figures go to its output.
-    const int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, 1);
-    dup2(quiet, 2);
-    execvp(argv[3], argv + 3);
-    _exit(127);
-  }
+  const pid_t pid = StartProgram(argv + 3);
   if (pid < 0) return 1;
 
   double mapMs = -1, frameMs = -1;
