@@ -73,7 +73,7 @@ void LauncherApp::RunWindows() {
   }
   const LauncherConfig& config = package_.GetConfig();
   iconPng_ = ChooseAppIcon(package_.ReadItem("config/icon.png"));
-  if (config.firstUrl.size() > 2) {
+  if (ChooseFirstWindow(config) == FirstWindow::kGame) {
     // The configured start page: no launcher, and the switches do nothing.
     // The artwork was decoded to prove the package whole; no window shows
     // it, so its pixels need not stay for the game's whole run.

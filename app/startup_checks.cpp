@@ -55,6 +55,10 @@ bool StartupChecks::Finish(Image* launcherImage, Failure* why) {
   return ready;
 }
 
+FirstWindow ChooseFirstWindow(const LauncherConfig& config) {
+  return config.firstUrl.size() > 2 ? FirstWindow::kGame : FirstWindow::kLauncher;
+}
+
 void ReportStartupFailure(const Failure& failure, const StartupMessageBox& showMessage) {
   if (!failure.message.empty()) {
     std::fprintf(stderr, "%s: %s\n", messages::kStartupCaption, failure.message.c_str());

@@ -43,6 +43,12 @@ class StartupChecks {
   std::future<ArtworkOutcome> artwork_;
 };
 
+// The window a start that passed the checks runs first: the game window
+// straight away when the package configures a start page (`firstUrl` longer
+// than 2 bytes; the switches then do nothing), else the launcher.
+enum class FirstWindow { kLauncher, kGame };
+FirstWindow ChooseFirstWindow(const LauncherConfig& config);
+
 // Reports a failed start: its message, when it has one, goes to
 // `showMessage` with the start-up caption (the front end's message box), and
 // both the message and the detail go to stderr.

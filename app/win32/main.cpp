@@ -31,9 +31,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return 1;
   }
   const LauncherConfig& config = package.GetConfig();
+  const std::string window = ChooseFirstWindow(config) == FirstWindow::kGame
+                                 ? "the game window with " + config.firstUrl
+                                 : std::string("the launcher window");
   std::fprintf(stderr,
-               "launcher: start-up checks passed (%zu links, launcher artwork %dx%d); the "
-               "windows of the Windows build are not built yet\n",
-               config.links.size(), launcherImage.width, launcherImage.height);
+               "launcher: start-up checks passed (%zu links, launcher artwork %dx%d); %s would "
+               "open now, but the windows of the Windows build are not built yet\n",
+               config.links.size(), launcherImage.width, launcherImage.height, window.c_str());
   return kNoWindowsYet;
 }

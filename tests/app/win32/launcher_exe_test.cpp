@@ -134,6 +134,9 @@ TEST_F(LauncherExe, EachStartupFailureShowsItsBoxAndEndsTheProgram) {
                                            {"config/main1.png", "not a png"}};
   const std::vector<ZipItem> good = {{"config/cg.txt", MinimalConfigText(2)},
                                      {"config/main1.png", png}};
+  const std::vector<ZipItem> startPage = {
+      {"config/cg.txt", MinimalConfigText() + "[global]\r\nfirstUrl=http://127.0.0.1:9/play\r\n"},
+      {"config/main1.png", png}};
   const struct {
     const char* name;
     std::string appended;                // written as it is when `items` is null
@@ -150,8 +153,10 @@ TEST_F(LauncherExe, EachStartupFailureShowsItsBoxAndEndsTheProgram) {
       {"missing main1.png", "", &noArtwork, messages::kReadImageFailed, 1, "launcher: "},
       {"undecodable main1.png", "", &badArtwork, messages::kReadImageFailed, 1, "launcher: "},
       {"a whole package", "", &good, nullptr, 3,
-       "launcher: start-up checks passed (2 links, launcher artwork 32x32); the windows of the "
-       "Windows build are not built yet"},
+       "launcher: start-up checks passed (2 links, launcher artwork 32x32); the launcher window "
+       "would open now, but the windows of the Windows build are not built yet"},
+      {"a package with a start page", "", &startPage, nullptr, 3,
+       "; the game window with http://127.0.0.1:9/play would open now"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
