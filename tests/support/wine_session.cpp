@@ -17,7 +17,6 @@ std::unique_ptr<WineSession> WineSession::Start(const XvfbSession& display, std:
   session->displayEnvironment_ = display.Environment();
   session->folder_ = std::make_unique<TempDir>();
   session->prefix_ = session->folder_->File("prefix");
-  const std::vector<std::string> environment = session->Environment();
 
   const char* templateDir = std::getenv("LAUNCHER_WINE_TEMPLATE");
   if (templateDir && std::filesystem::exists(std::string(templateDir) + "/system.reg")) {
@@ -26,6 +25,11 @@ std::unique_ptr<WineSession> WineSession::Start(const XvfbSession& display, std:
       if (why) *why = "cannot copy the Wine prefix " + std::string(templateDir) + ": " + copy.err;
       return nullptr;
     }
+  } else if (!session->RunDetached({ProgramPath("wine"), "wineboot", "-i"}, "wineboot -i", why) ||
+             !session->RunDetached({ProgramPath("wineserver"), "-w"}, "wineserver -w", why)) {
+    // A new prefix (12-17 s), made under a server of its own that is let
+    // end before the session's own starts.
+    return nullptr;
   }
   // The server belongs to this prefix alone; the destructor ends it. It and
   // Wine's own services outlive the programs that start them, so those run
@@ -35,9 +39,8 @@ std::unique_ptr<WineSession> WineSession::Start(const XvfbSession& display, std:
     return nullptr;
   }
   session->serverStarted_ = true;
-  // Makes the prefix when no copy was made, and starts Wine's services with
-  // this display: the desktop process started now decides where every later
-  // program's windows go.
+  // Starts Wine's services with this display: the desktop process started
+  // now decides where every later program's windows go.
   if (!session->RunDetached({ProgramPath("wine"), "wineboot"}, "wineboot", why)) return nullptr;
   ProcessResult font = session->Run(
       {"reg", "add", kFontLinkKey, "/v", "Tahoma", "/t", "REG_MULTI_SZ", "/d", kFontLink, "/f"});
