@@ -31,11 +31,12 @@ std::unique_ptr<WineSession> WineSession::Start(const XvfbSession& display, std:
     // end before the session's own starts.
     return nullptr;
   }
-  // The server belongs to this prefix alone; the destructor ends it. It and
-  // Wine's own services outlive the programs that start them, so those run
-  // beside the test, their output in a file: a pipe they held open would
-  // keep a reader waiting for its end.
-  if (!session->RunDetached({ProgramPath("wineserver"), "-p"}, "wineserver -p", why)) {
+  // The server belongs to this prefix alone; the destructor ends it, and
+  // should the test die first, it ends a minute after its last program. It
+  // and Wine's own services outlive the programs that start them, so those
+  // run beside the test, their output in a file: a pipe they held open
+  // would keep a reader waiting for its end.
+  if (!session->RunDetached({ProgramPath("wineserver"), "-p60"}, "wineserver -p60", why)) {
     return nullptr;
   }
   session->serverStarted_ = true;
