@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/web_browser_ex.h"
+#include "browser/gtk/web_browser_ex.h"
 #include "support/http_test_server.h"
 #include "support/run_process.h"
 #include "test_display.h"

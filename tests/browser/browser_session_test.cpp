@@ -1,7 +1,7 @@
 // The session's cookie hand-over and caches with real pages from a server on
 // 127.0.0.1, under Xvfb.
 
-#include "browser/browser_session.h"
+#include "browser/gtk/browser_session.h"
 
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>

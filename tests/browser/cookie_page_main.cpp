@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "browser/web_browser_ex.h"
+#include "browser/gtk/web_browser_ex.h"
 
 namespace {
 

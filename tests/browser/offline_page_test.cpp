@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/web_browser_ex.h"
+#include "browser/gtk/web_browser_ex.h"
 #include "browser_host_fixture.h"
 #include "support/http_test_server.h"
 #include "test_display.h"

@@ -9,9 +9,9 @@
 #include <ctime>
 #include <memory>
 
-#include "browser/browser_session.h"
-#include "browser/jsc_values.h"
-#include "browser/web_browser_ex.h"
+#include "browser/gtk/browser_session.h"
+#include "browser/gtk/jsc_values.h"
+#include "browser/gtk/web_browser_ex.h"
 #include "browser_host_fixture.h"
 #include "package/package_writer.h"
 #include "support/http_test_server.h"

@@ -1,7 +1,7 @@
 // The script caller: the argument split as a table, and calls into a real
 // game page under Xvfb.
 
-#include "browser/web_page.h"
+#include "browser/gtk/web_page.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "browser/browser_session.h"
-#include "game/game_dialog.h"
+#include "browser/gtk/browser_session.h"
+#include "game/gtk/game_dialog.h"
 #include "package/local_state_file.h"
 #include "package/text_encoding.h"
 #include "support/fake_desktop.h"

@@ -7,8 +7,8 @@
 #include <gdk/gdkx.h>
 // clang-format on
 
-#include "launcher/launcher_translucent_dlg.h"
-#include "skin/skin_button.h"
+#include "launcher/gtk/launcher_translucent_dlg.h"
+#include "skin/gtk/skin_button.h"
 #include "support/modal_run.h"
 #include "support/fake_desktop.h"
 #include "support/gtk_test_display.h"

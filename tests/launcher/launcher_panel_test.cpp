@@ -11,8 +11,8 @@
 
 #include <sstream>
 
-#include "launcher/launcher_standard_dlg.h"
-#include "launcher/launcher_translucent_dlg.h"
+#include "launcher/gtk/launcher_standard_dlg.h"
+#include "launcher/gtk/launcher_translucent_dlg.h"
 #include "package/package_reader.h"
 #include "support/fake_desktop.h"
 #include "support/gtk_test_display.h"

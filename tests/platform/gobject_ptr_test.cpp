@@ -1,4 +1,4 @@
-#include "platform/gobject_ptr.h"
+#include "platform/gtk/gobject_ptr.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 
 #include <cstdlib>
 
-#include "skin/skin_button.h"
-#include "skin/standard_dialog.h"
-#include "skin/translucent_dialog.h"
+#include "skin/gtk/skin_button.h"
+#include "skin/gtk/standard_dialog.h"
+#include "skin/gtk/translucent_dialog.h"
 #include "support/gtk_desktop_fixture.h"
 #include "support/modal_run.h"
 #include "support/fake_desktop.h"

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "skin/modal_window.h"
+#include "skin/gtk/modal_window.h"
 
 // Runs `script` inside the dialog's modal run, on the UI thread; the run ends
 // when the script returns, if the script did not end it.
