@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "support/background_process.h"
-#include "support/fake_status_notifier_watcher.h"
+#include "support/gtk/fake_status_notifier_watcher.h"
 #include "support/test_package.h"
-#include "support/xvfb_session.h"
+#include "support/gtk/xvfb_session.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <future>
 
 #include "platform/desktop.h"
-#include "support/fake_status_notifier_watcher.h"
-#include "support/gtk_desktop_fixture.h"
+#include "support/gtk/fake_status_notifier_watcher.h"
+#include "support/gtk/gtk_desktop_fixture.h"
 #include "support/test_package.h"
-#include "support/test_session_bus.h"
+#include "support/gtk/test_session_bus.h"
 
 namespace {
 

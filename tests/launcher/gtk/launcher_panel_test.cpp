@@ -15,9 +15,9 @@
 #include "launcher/gtk/launcher_translucent_dlg.h"
 #include "package/package_reader.h"
 #include "support/fake_desktop.h"
-#include "support/gtk_test_display.h"
+#include "support/gtk/gtk_test_display.h"
 #include "support/http_test_server.h"
-#include "support/modal_run.h"
+#include "support/gtk/modal_run.h"
 #include "support/run_process.h"
 #include "support/test_package.h"
 

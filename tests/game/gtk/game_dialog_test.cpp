@@ -16,7 +16,7 @@
 #include "package/text_encoding.h"
 #include "support/fake_desktop.h"
 #include "support/http_test_server.h"
-#include "support/modal_run.h"
+#include "support/gtk/modal_run.h"
 #include "support/run_process.h"
 #include "support/test_package.h"
 #include "test_display.h"

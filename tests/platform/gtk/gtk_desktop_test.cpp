@@ -10,8 +10,8 @@
 
 #include "platform/desktop.h"
 #include "package/files.h"
-#include "support/gtk_desktop_fixture.h"
-#include "support/gtk_test_display.h"
+#include "support/gtk/gtk_desktop_fixture.h"
+#include "support/gtk/gtk_test_display.h"
 #include "support/test_package.h"
 
 namespace {

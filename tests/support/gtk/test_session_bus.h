@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "background_process.h"
-#include "test_package.h"
+#include "support/background_process.h"
+#include "support/test_package.h"
 
 // A message bus of the test's own (dbus-daemon), standing in for a desktop
 // session's bus. It starts no services on demand, so nothing a program asks

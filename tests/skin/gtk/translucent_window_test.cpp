@@ -12,10 +12,10 @@
 #include "skin/gtk/skin_button.h"
 #include "skin/gtk/standard_dialog.h"
 #include "skin/gtk/translucent_dialog.h"
-#include "support/gtk_desktop_fixture.h"
-#include "support/modal_run.h"
+#include "support/gtk/gtk_desktop_fixture.h"
+#include "support/gtk/modal_run.h"
 #include "support/fake_desktop.h"
-#include "support/gtk_test_display.h"
+#include "support/gtk/gtk_test_display.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "support/background_process.h"
 #include "support/test_package.h"
-#include "support/xvfb_session.h"
+#include "support/gtk/xvfb_session.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "launcher/gtk/launcher_translucent_dlg.h"
 #include "skin/gtk/skin_button.h"
-#include "support/modal_run.h"
+#include "support/gtk/modal_run.h"
 #include "support/fake_desktop.h"
-#include "support/gtk_test_display.h"
+#include "support/gtk/gtk_test_display.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "package/local_state_file.h"
 #include "package/text_encoding.h"
 #include "sample_game_run.h"
-#include "support/fake_status_notifier_watcher.h"
+#include "support/gtk/fake_status_notifier_watcher.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "support/background_process.h"
 #include "support/http_test_server.h"
 #include "support/test_package.h"
-#include "support/xvfb_session.h"
+#include "support/gtk/xvfb_session.h"
 
 // Runs of the sample launcher package as a user runs it: rebuilt from the
 // demo package with its site addresses moved to the test's own HTTP server,

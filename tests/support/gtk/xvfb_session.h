@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "background_process.h"
-#include "run_process.h"
-#include "test_package.h"
+#include "support/background_process.h"
+#include "support/run_process.h"
+#include "support/test_package.h"
 
 // The pixels of the whole screen, 0xRRGGBB each.
 struct Screenshot {
