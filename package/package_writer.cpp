@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 
 #include "files.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -22,21 +22,11 @@ bool Error(std::string* why, std::string text) {
 }  // namespace
 
 bool MakeZip(const std::vector<ZipItem>& items, std::string* zip, std::string* why) {
-#ifdef _WIN32
-  // minizip opens the archive by a narrow name, so the folder is taken in
-  // the same narrow form; the system's temporary folder holds it.
-  std::string patternText;
-  try {
-    patternText = std::filesystem::temp_directory_path().generic_string();
-  } catch (const std::exception&) {
-    return Error(why, "cannot find the temporary folder");
-  }
-  if (patternText.empty() || patternText.back() != '/') patternText += '/';
-  patternText += "launcher-zip-XXXXXX";
+  // minizip opens the archive by a narrow name.
+  std::string folder;
+  if (!TemporaryFolder(&folder, why)) return false;
+  std::string patternText = folder + "/launcher-zip-XXXXXX";
   char* pattern = patternText.data();
-#else
-  char pattern[] = "/tmp/launcher-zip-XXXXXX";
-#endif
   int fd = mkstemp(pattern);
   if (fd < 0) return Error(why, std::string("cannot create a temporary file: ") + std::strerror(errno));
   close(fd);

@@ -4,9 +4,7 @@
 
 #include <string>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "support/gb18030_gap.h"
 
 namespace {
 
@@ -73,11 +71,7 @@ TEST(Utf8ToGb18030, WritesGbkForGbkCharactersAndRefusesBadUtf8) {
 
 // Characters outside GBK take four bytes in GB18030.
 TEST(Utf8ToGb18030, EncodesCharactersOutsideGbkInFourBytes) {
-#ifdef _WIN32
-  if (!IsValidCodePage(54936)) {
-    GTEST_SKIP() << "this system has no code page 54936 (GB18030); Wine 8 lacks it";
-  }
-#endif
+  if (const std::string gap = Gb18030Gap(); !gap.empty()) GTEST_SKIP() << gap;
   const std::string hangul = "\xED\x95\x9C";  // U+D55C
   std::string out;
   ASSERT_TRUE(Utf8ToGb18030(hangul, &out));

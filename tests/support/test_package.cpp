@@ -4,106 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <random>
-#include <thread>
-
-#include "package/win32/wide_text.h"
-#endif
-
-#ifdef _WIN32
-TempDir::TempDir() {
-  // The system's temporary folder, with "/" between the parts the tests add.
-  std::random_device random;
-  const std::u8string wide = std::filesystem::temp_directory_path().generic_u8string();
-  const std::string base(wide.begin(), wide.end());
-  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-    std::string candidate = base + (base.back() == '/' ? "" : "/") + "launcher-test-" +
-                            std::to_string(random()) + std::to_string(random());
-    if (CreateDirectoryW(WideFromUtf8(candidate).c_str(), nullptr)) path_ = candidate;
-  }
-  if (path_.empty()) throw std::runtime_error("cannot make a temporary folder");
-}
-#else
-TempDir::TempDir() {
-  char pattern[] = "/tmp/launcher-test-XXXXXX";
-  if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-#endif
+// Making the folder and guarding against a hang differ by system: posix/ and
+// win32/ hold them.
 
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
 }
-
-namespace {
-
-const char* hangingWhat = "";
-
-#ifdef _WIN32
-// Windows has no alarm(): a watcher thread ends the process instead.
-std::mutex hangMutex;
-std::condition_variable hangDone;
-bool hangOver = false;
-std::thread hangWatcher;
-#endif
-
-void OnHang(int) {
-  static const char kPrefix[] = "\nblocked, and must not: ";
-  [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, kPrefix, sizeof kPrefix - 1);
-  ignored = write(STDERR_FILENO, hangingWhat, strlen(hangingWhat));
-  ignored = write(STDERR_FILENO, "\n", 1);
-  _exit(1);
-}
-
-}  // namespace
-
-#ifdef _WIN32
-HangGuard::HangGuard(const char* what, unsigned seconds) {
-  hangingWhat = what;
-  hangOver = false;
-  hangWatcher = std::thread([seconds] {
-    std::unique_lock<std::mutex> lock(hangMutex);
-    if (!hangDone.wait_for(lock, std::chrono::seconds(seconds), [] { return hangOver; })) {
-      OnHang(0);
-    }
-  });
-}
-
-HangGuard::~HangGuard() {
-  {
-    std::lock_guard<std::mutex> lock(hangMutex);
-    hangOver = true;
-  }
-  hangDone.notify_all();
-  hangWatcher.join();
-}
-#else
-HangGuard::HangGuard(const char* what, unsigned seconds) {
-  hangingWhat = what;
-  signal(SIGALRM, OnHang);
-  alarm(seconds);
-}
-
-HangGuard::~HangGuard() {
-  alarm(0);
-  signal(SIGALRM, SIG_DFL);
-}
-#endif
 
 std::string ReadText(const std::string& path) {
   std::string bytes, why;
