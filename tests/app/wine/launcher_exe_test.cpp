@@ -228,10 +228,13 @@ TEST_F(LauncherExe, ImportsOnlyTheSystemsOwnLibraries) {
 
 // The sample package, packed onto launcher.exe by launcher-pack as a
 // deployer would: the program finds the archive where its stripped image
-// ends and reads the same package that the core reads from the file.
+// ends and reads the same package that the core and the tool read from the
+// file.
 TEST_F(LauncherExe, PackedDemoReadsItsOwnPackage) {
   const std::string demo = PathFromEnvironment("LAUNCHER_DEMO_EXE");
   ASSERT_FALSE(demo.empty()) << "LAUNCHER_DEMO_EXE names no launcher-demo.exe";
+  ProcessResult check = RunProcess({LAUNCHER_PACK_PATH, "check", demo});
+  EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
   PackageReader package;
   Failure failure;
   ASSERT_TRUE(package.Open(demo, &failure)) << failure.detail;
