@@ -30,11 +30,6 @@ StartupChecks::StartupChecks(PackageReader& package, const std::string& executab
   }
 }
 
-// A worker still decoding is waited for: it reads the caller's bytes.
-StartupChecks::~StartupChecks() {
-  if (artwork_.valid()) artwork_.wait();
-}
-
 bool StartupChecks::Finish(Image* launcherImage, Failure* why) {
   Failure failure = openFailure_;
   bool ready = opened_ && package_.LoadConfigText(kConfigItem, &failure) &&

@@ -20,7 +20,6 @@ class StartupChecks {
  public:
   // `package` is the caller's and lives as long as the program.
   StartupChecks(PackageReader& package, const std::string& executablePath);
-  ~StartupChecks();
   StartupChecks(const StartupChecks&) = delete;
   StartupChecks& operator=(const StartupChecks&) = delete;
 
