@@ -18,6 +18,7 @@ target_include_directories(launcher_simpleini INTERFACE ${SIMPLEINI_INCLUDE_DIR}
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 
 add_subdirectory(package)
+add_subdirectory(update)
 if(LAUNCHER_TESTS)
   enable_testing()
   add_subdirectory(tests)
