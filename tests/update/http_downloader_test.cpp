@@ -213,6 +213,16 @@ TEST_F(HttpDownloaderTest, OnlyTheFinalAnswerCountsAgainstTheBound) {
   EXPECT_EQ(ReadAll(target_), "1.31\r\n");
 }
 
+TEST_F(HttpDownloaderTest, ASlowBodyThatKeepsMovingIsNoStall) {
+  // A byte every 20 ms for two seconds, twice the stall limit.
+  HttpTestRoute trickle;
+  trickle.body = PatternBytes(100);
+  trickle.behaviour = HttpTestRoute::Behaviour::kTrickle;
+  server_.SetRoute("/trickle", trickle);
+  EXPECT_TRUE(Download(server_.Url("/trickle"), 1)) << why_;
+  EXPECT_EQ(ReadAll(target_), trickle.body);
+}
+
 TEST_F(HttpDownloaderTest, ATransferLongerThanItsTimeLimitIsGivenUp) {
   // A byte every 20 ms never stalls, yet would take minutes.
   HttpTestRoute trickle;

@@ -284,7 +284,7 @@ class Transfer {
     WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features);
     // Certificates of a file instead of the system's store: WinHTTP is told
     // to let an unknown root pass (it still checks names and dates), and the
-    // chain is checked against the file before anything is read.
+    // chain is checked against the file before any of the body is read.
     std::unique_ptr<CertificateFile> trusted;
     if (!request_.caFile.empty()) {
       trusted = CertificateFile::Load(request_.caFile, why_);
