@@ -27,6 +27,7 @@ if(NOT LAUNCHER_HOST_BUILD AND LAUNCHER_TESTS)
 endif()
 
 add_subdirectory(package)
+add_subdirectory(update)
 add_subdirectory(app)
 add_subdirectory(demo)
 if(LAUNCHER_BENCH)

@@ -16,8 +16,8 @@ class TemporaryFile;
 // that cannot be written - answers false and leaves no file at `localPath`.
 // Bodies go to their file as they arrive, at most a megabyte held at a time,
 // so memory stays flat whatever their size. Certificates are checked against
-// the system's store; proxies come from the environment (http_proxy,
-// https_proxy, no_proxy).
+// the system's store. Proxies are the system's: on Linux from the environment
+// (http_proxy, https_proxy, no_proxy), on Windows the player's settings.
 class HttpDownloader {
  public:
   // A transfer that moves no byte for this long is given up.

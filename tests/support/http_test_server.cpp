@@ -1,20 +1,82 @@
 #include "http_test_server.h"
 
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
 namespace {
+
+// The few calls where Winsock and POSIX sockets differ. A socket is kept
+// as an intptr_t, which holds either kind.
+#ifdef _WIN32
+constexpr intptr_t kNoSocket = static_cast<intptr_t>(INVALID_SOCKET);
+constexpr int kNoSignal = 0;  // Winsock raises no signal on a closed peer
+constexpr int kShutBoth = SD_BOTH;
+
+void StartSockets() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+  });
+}
+intptr_t NewSocket() {
+  return static_cast<intptr_t>(
+      WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
+}
+intptr_t AcceptSocket(intptr_t listening) {
+  return static_cast<intptr_t>(accept(static_cast<SOCKET>(listening), nullptr, nullptr));
+}
+void CloseSocket(intptr_t s) { closesocket(static_cast<SOCKET>(s)); }
+bool Interrupted() { return false; }
+// Whether `s` has something to read within `milliseconds`.
+bool Readable(intptr_t s, int milliseconds) {
+  WSAPOLLFD p{static_cast<SOCKET>(s), POLLIN, 0};
+  return WSAPoll(&p, 1, milliseconds) > 0;
+}
+#else
+constexpr intptr_t kNoSocket = -1;
+constexpr int kNoSignal = MSG_NOSIGNAL;
+constexpr int kShutBoth = SHUT_RDWR;
+
+void StartSockets() {}
+intptr_t NewSocket() { return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+intptr_t AcceptSocket(intptr_t listening) {
+  return accept4(static_cast<int>(listening), nullptr, nullptr, SOCK_CLOEXEC);
+}
+void CloseSocket(intptr_t s) { close(static_cast<int>(s)); }
+bool Interrupted() { return errno == EINTR; }
+bool Readable(intptr_t s, int milliseconds) {
+  pollfd p{static_cast<int>(s), POLLIN, 0};
+  return poll(&p, 1, milliseconds) > 0;
+}
+#endif
+
+// Winsock counts in int where POSIX takes size_t.
+long Receive(intptr_t s, char* buffer, size_t size) {
+#ifdef _WIN32
+  return recv(static_cast<SOCKET>(s), buffer, static_cast<int>(size), 0);
+#else
+  return recv(static_cast<int>(s), buffer, size, 0);
+#endif
+}
 
 const char* Reason(int status) {
   switch (status) {
@@ -27,10 +89,10 @@ const char* Reason(int status) {
   }
 }
 
-bool SendAll(int fd, const char* data, size_t size) {
+bool SendAll(intptr_t fd, const char* data, size_t size) {
   while (size > 0) {
-    ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
+    const long n = send(fd, data, static_cast<int>(std::min<size_t>(size, 1 << 30)), kNoSignal);
+    if (n < 0 && Interrupted()) continue;
     if (n <= 0) return false;
     data += n;
     size -= static_cast<size_t>(n);
@@ -54,23 +116,21 @@ std::string ContentTypeOf(const std::string& path) {
   return "application/octet-stream";
 }
 
-// Sends `size` bytes of the file `in` from `offset`. Read and sent piece by
+// Sends the first `size` bytes of the file `in`. Read and sent piece by
 // piece, as sendfile would raise SIGPIPE when the client has left.
-bool SendFileRange(int fd, int in, off_t offset, size_t size) {
+bool SendFilePrefix(intptr_t fd, std::FILE* in, uint64_t size) {
   char buffer[65536];
   while (size > 0) {
-    ssize_t n = pread(in, buffer, std::min(size, sizeof buffer), offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    if (!SendAll(fd, buffer, static_cast<size_t>(n))) return false;
-    offset += n;
-    size -= static_cast<size_t>(n);
+    const size_t n = std::fread(buffer, 1, std::min<uint64_t>(size, sizeof buffer), in);
+    if (n == 0) return false;
+    if (!SendAll(fd, buffer, n)) return false;
+    size -= n;
   }
   return true;
 }
 
 // Sends the first `size` bytes of `body` repeated without end.
-bool SendRepeated(int fd, const std::string& body, uint64_t size) {
+bool SendRepeated(intptr_t fd, const std::string& body, uint64_t size) {
   if (body.empty()) return size == 0;
   while (size > 0) {
     const size_t piece = static_cast<size_t>(std::min<uint64_t>(size, body.size()));
@@ -83,11 +143,12 @@ bool SendRepeated(int fd, const std::string& body, uint64_t size) {
 // A socket listening on 127.0.0.1 at `port` (0: any free one), or -1. The
 // port can be taken again at once after the socket is closed, while
 // connections it accepted are still winding down.
-int Listen(int port, int* boundPort) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
+intptr_t Listen(int port, int* boundPort) {
+  StartSockets();
+  const intptr_t fd = NewSocket();
+  if (fd == kNoSocket) return kNoSocket;
   const int on = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -96,8 +157,8 @@ int Listen(int port, int* boundPort) {
   if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       listen(fd, 64) != 0 ||
       getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    close(fd);
-    return -1;
+    CloseSocket(fd);
+    return kNoSocket;
   }
   *boundPort = ntohs(address.sin_port);
   return fd;
@@ -107,7 +168,7 @@ int Listen(int port, int* boundPort) {
 
 HttpTestServer::HttpTestServer() {
   listenFd_ = Listen(0, &port_);
-  if (listenFd_ < 0) throw std::runtime_error("cannot listen on 127.0.0.1");
+  if (listenFd_ == kNoSocket) throw std::runtime_error("cannot listen on 127.0.0.1");
   acceptThread_ = std::thread([this] { AcceptLoop(); });
 }
 
@@ -119,7 +180,7 @@ HttpTestServer::~HttpTestServer() {
   released_.notify_all();
   refusingApplied_.notify_all();
   acceptThread_.join();
-  if (listenFd_ >= 0) close(listenFd_);
+  if (listenFd_ != kNoSocket) CloseSocket(listenFd_);
   std::vector<std::thread> connections;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -185,14 +246,14 @@ bool HttpTestServer::SetRefusing(bool refusing) {
 void HttpTestServer::ApplyRefusing() {
   if (wantRefusing_ == refusing_) return;
   if (wantRefusing_) {
-    close(listenFd_);
-    listenFd_ = -1;
+    CloseSocket(listenFd_);
+    listenFd_ = kNoSocket;
     refusing_ = true;
   } else {
     int port = 0;
     listenFd_ = Listen(port_, &port);
-    refusing_ = listenFd_ < 0;
-    listenFailed_ = listenFd_ < 0;
+    refusing_ = listenFd_ == kNoSocket;
+    listenFailed_ = listenFd_ == kNoSocket;
     if (listenFailed_) wantRefusing_ = true;
   }
   refusingApplied_.notify_all();
@@ -234,46 +295,43 @@ int HttpTestServer::RequestCount(const std::string& path) const {
 
 void HttpTestServer::AcceptLoop() {
   while (!stopping_) {
-    int listening = -1;
+    intptr_t listening = kNoSocket;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ApplyRefusing();
       listening = listenFd_;
     }
-    if (listening < 0) {
+    if (listening == kNoSocket) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       continue;
     }
-    pollfd p{listening, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    int fd = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+    if (!Readable(listening, 50)) continue;
+    const intptr_t fd = AcceptSocket(listening);
+    if (fd == kNoSocket) continue;
     std::lock_guard<std::mutex> lock(mutex_);
     connections_.emplace_back([this, fd] {
       Serve(fd);
-      close(fd);
+      CloseSocket(fd);
     });
   }
 }
 
-void HttpTestServer::Stall(int fd) {
+void HttpTestServer::Stall(intptr_t fd) {
   while (!stopping_) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
+    if (!Readable(fd, 50)) continue;
     char buffer[256];
-    if (recv(fd, buffer, sizeof buffer, 0) <= 0) return;
+    if (Receive(fd, buffer, sizeof buffer) <= 0) return;
   }
 }
 
-void HttpTestServer::Serve(int fd) {
+void HttpTestServer::Serve(intptr_t fd) {
   // The request head; its body, if any, is not needed.
   std::string head;
   while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-    pollfd p{fd, POLLIN, 0};
     if (stopping_) return;
-    if (poll(&p, 1, 50) <= 0) continue;
+    if (!Readable(fd, 50)) continue;
     char buffer[4096];
-    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    const long n = Receive(fd, buffer, sizeof buffer);
     if (n <= 0) return;
     head.append(buffer, static_cast<size_t>(n));
     // Not HTTP (a TLS client, say): nothing will ever end this head.
@@ -298,15 +356,13 @@ void HttpTestServer::Serve(int fd) {
 
   if (route.onRequest) route.onRequest();
 
-  int file = -1;
+  std::FILE* file = nullptr;
   uint64_t size = route.repeat ? route.body.size() * route.repeat : route.body.size();
   if (!route.bodyFile.empty()) {
-    file = open(route.bodyFile.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
-    if (file < 0 || fstat(file, &info) != 0) {
-      if (file >= 0) close(file);
-      return;
-    }
+    if (stat(route.bodyFile.c_str(), &info) != 0) return;
+    file = std::fopen(route.bodyFile.c_str(), "rb");
+    if (!file) return;
     size = static_cast<uint64_t>(info.st_size);
   }
   std::string response = "HTTP/1.1 " + std::to_string(route.status) + " " +
@@ -329,10 +385,9 @@ void HttpTestServer::Serve(int fd) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   } else if (ok) {
-    ok = file >= 0 ? SendFileRange(fd, file, 0, static_cast<size_t>(send))
-                   : SendRepeated(fd, route.body, send);
+    ok = file ? SendFilePrefix(fd, file, send) : SendRepeated(fd, route.body, send);
   }
-  if (file >= 0) close(file);
+  if (file) std::fclose(file);
   if (ok && route.behaviour == Behaviour::kStallMidBody) Stall(fd);
-  shutdown(fd, SHUT_RDWR);
+  shutdown(fd, kShutBoth);
 }

@@ -83,15 +83,16 @@ class HttpTestServer {
   // Brings the listening socket in line with `wantRefusing_`; on the accept
   // thread, under `mutex_`.
   void ApplyRefusing();
-  void Serve(int fd);
+  // `fd` is a socket, POSIX or Winsock.
+  void Serve(intptr_t fd);
   // Waits until the peer closes `fd` or the server stops.
-  void Stall(int fd);
+  void Stall(intptr_t fd);
   // Waits while `path` is held and the server runs.
   void WaitWhileHeld(const std::string& path);
   // The route for `path` from the table or the served folder.
   HttpTestRoute FindRoute(const std::string& path) const;
 
-  int listenFd_ = -1;
+  intptr_t listenFd_ = -1;
   int port_ = 0;
   bool wantRefusing_ = false;
   bool refusing_ = false;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +16,7 @@
 #include "support/test_package.h"
 #include "update/http_downloader.h"
 #include "update/server_url.h"
+#include "tls_test_server.h"
 #include "update_test_support.h"
 
 namespace {
@@ -126,9 +131,14 @@ TEST_F(HttpDownloaderTest, ALocalFileThatCannotBeWrittenAnswersFalse) {
   target_ = dir_.File("no-such-folder/download");
   EXPECT_FALSE(Download(server_.Url("/v")));
   EXPECT_NE(why_.find("cannot create"), std::string::npos) << why_;
+}
 
+TEST_F(HttpDownloaderTest, AFullDiskAnswersFalseAndLeavesNoPartialFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a full disk is made by a file size limit, which Windows does not have";
+#else
   // A full disk, made by a file size limit: the partial file goes as well.
-  target_ = dir_.File("download");
+  server_.SetBody("/v", PatternBytes(1024 * 1024));
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   struct sigaction ignore {}, previous{};
@@ -143,6 +153,7 @@ TEST_F(HttpDownloaderTest, ALocalFileThatCannotBeWrittenAnswersFalse) {
   EXPECT_FALSE(ok);
   EXPECT_NE(why_.find("cannot write"), std::string::npos) << why_;
   EXPECT_FALSE(Exists(target_));
+#endif
 }
 
 TEST_F(HttpDownloaderTest, ABodyLargerThanTheBoundNeverReachesTheDisk) {
@@ -202,6 +213,16 @@ TEST_F(HttpDownloaderTest, OnlyTheFinalAnswerCountsAgainstTheBound) {
   EXPECT_EQ(ReadAll(target_), "1.31\r\n");
 }
 
+TEST_F(HttpDownloaderTest, ASlowBodyThatKeepsMovingIsNoStall) {
+  // A byte every 20 ms for two seconds, twice the stall limit.
+  HttpTestRoute trickle;
+  trickle.body = PatternBytes(100);
+  trickle.behaviour = HttpTestRoute::Behaviour::kTrickle;
+  server_.SetRoute("/trickle", trickle);
+  EXPECT_TRUE(Download(server_.Url("/trickle"), 1)) << why_;
+  EXPECT_EQ(ReadAll(target_), trickle.body);
+}
+
 TEST_F(HttpDownloaderTest, ATransferLongerThanItsTimeLimitIsGivenUp) {
   // A byte every 20 ms never stalls, yet would take minutes.
   HttpTestRoute trickle;
@@ -218,87 +239,130 @@ TEST_F(HttpDownloaderTest, ATransferLongerThanItsTimeLimitIsGivenUp) {
   EXPECT_TRUE(FolderEntries(dir_.Path()).empty());
 }
 
-// `openssl s_server -www` on 127.0.0.1 with a certificate for 127.0.0.1 made
-// on the spot, which no store trusts. It answers every request with a page
-// about the connection.
-class TlsTestServer {
- public:
-  explicit TlsTestServer(const TempDir& dir) : dir_(dir) {
-    const std::string openssl = "/usr/bin/openssl";
-    if (access(openssl.c_str(), X_OK) != 0) return;
-    const pid_t made = StartChild(
-        {openssl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-         "-nodes", "-keyout", dir_.File("key.pem"), "-out", Certificate(), "-days", "1",
-         "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
-        {}, dir_.File("tls.out"));
-    if (FinishChild(made, 30) != 0) return;
-    pid_ = StartChild({openssl, "s_server", "-cert", Certificate(), "-key",
-                       dir_.File("key.pem"), "-accept", "127.0.0.1:0", "-www"},
-                      {}, dir_.File("tls.out"));
-    for (int i = 0; i < 200 && port_ == 0; ++i) {
-      const std::string output = Output();
-      const size_t at = output.find("ACCEPT 127.0.0.1:");
-      if (at != std::string::npos && output.find('\n', at) != std::string::npos) {
-        port_ = std::atoi(output.c_str() + at + 17);
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-    }
-  }
-  ~TlsTestServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    FinishChild(pid_, 10);
-  }
-
-  static bool Available() { return access("/usr/bin/openssl", X_OK) == 0; }
-  int Port() const { return port_; }
-  std::string Certificate() const { return dir_.File("cert.pem"); }
-  std::string Output() const {
-    std::string output;
-    ReadRegularFile(dir_.File("tls.out"), kMaxSmallFileBytes, &output, nullptr);
-    return output;
-  }
-
- private:
-  const TempDir& dir_;
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-
 TEST_F(HttpDownloaderTest, HttpsRefusesACertificateTheSystemDoesNotTrust) {
-  if (!TlsTestServer::Available()) GTEST_SKIP() << "no openssl";
+  std::string why;
+  if (!TlsTestServer::Available(&why)) GTEST_SKIP() << why;
   TempDir tlsDir;
-  TlsTestServer tls(tlsDir);
+  TlsTestServer tls(tlsDir, 1);
   ASSERT_NE(tls.Port(), 0) << tls.Output();
-  EXPECT_FALSE(Download("https://127.0.0.1:" + std::to_string(tls.Port()) + "/"));
-  EXPECT_NE(why_.find("certificate"), std::string::npos) << why_;
+  EXPECT_FALSE(
+      Download("https://127.0.0.1:" + std::to_string(tls.Port()) + TlsTestServer::kPath));
   EXPECT_FALSE(Exists(target_));
+#ifdef _WIN32
+  if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) {
+    GTEST_SKIP() << "Wine's WinHTTP reports a refused certificate as a failed handshake "
+                    "(error 12157), so the reason cannot name the certificate: "
+                 << why_;
+  }
+#endif
+  EXPECT_NE(why_.find("certificate"), std::string::npos) << why_;
 }
 
 TEST_F(HttpDownloaderTest, AnHttpsServerIsReachedOverTls) {
-  if (!TlsTestServer::Available()) GTEST_SKIP() << "no openssl";
+  std::string why;
+  if (!TlsTestServer::Available(&why)) GTEST_SKIP() << why;
   TempDir tlsDir;
-  TlsTestServer tls(tlsDir);
+  TlsTestServer tls(tlsDir, 3);
   ASSERT_NE(tls.Port(), 0) << tls.Output();
-  for (const char* server : {"https://127.0.0.1", "HTTPS://127.0.0.1"}) {
-    SCOPED_TRACE(server);
+  // Another certificate for the same address, which signed nothing of the
+  // server's.
+  TempDir otherDir;
+  TlsTestServer other(otherDir, 1);
+  ASSERT_NE(other.Port(), 0) << other.Output();
+  const struct {
+    const char* server;
+    std::string trusted;
+    bool accepted;
+  } cases[] = {
+      {"https://127.0.0.1", tls.Certificate(), true},
+      {"HTTPS://127.0.0.1", tls.Certificate(), true},
+      {"https://127.0.0.1", other.Certificate(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.server + (" trusting " + c.trusted));
     HttpDownloader downloader;
-    downloader.SetSource(BuildServerUrl(server, tls.Port(), "/update/version.txt"), target_);
+    downloader.SetSource(BuildServerUrl(c.server, tls.Port(), TlsTestServer::kPath), target_);
     // The test's certificate is trusted in place of the system's store.
-    downloader.SetCertificateAuthorities(tls.Certificate());
-    ASSERT_TRUE(downloader.Download()) << downloader.FailureReason();
-    EXPECT_NE(ReadAll(target_).find("s_server"), std::string::npos) << ReadAll(target_);
+    downloader.SetCertificateAuthorities(c.trusted);
+    EXPECT_EQ(downloader.Download(), c.accepted) << downloader.FailureReason() << tls.Output();
+    if (c.accepted) {
+      EXPECT_EQ(ReadAll(target_), TlsTestServer::kBody);
+    } else {
+      EXPECT_FALSE(Exists(target_));
+    }
     unlink(target_.c_str());
   }
 }
 
-TEST_F(HttpDownloaderTest, ProxiesComeFromTheEnvironment) {
+// The proxy the player set: on Linux in the environment, on Windows in the
+// Internet options (the connection settings the system keeps per user, in
+// the form its settings pages write them).
+class PlayerProxy {
+ public:
+  explicit PlayerProxy(const std::string& hostAndPort) {
+#ifdef _WIN32
+    RegCreateKeyExW(HKEY_CURRENT_USER, kConnections, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                    &key_, nullptr);
+    DWORD size = 0;
+    if (RegQueryValueExW(key_, kSettings, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+      saved_.resize(size);
+      RegQueryValueExW(key_, kSettings, nullptr, nullptr, saved_.data(), &size);
+    }
+    // A version, a change counter, the kinds in use (direct and a named
+    // proxy), then the proxy, the bypass list and the configuration script,
+    // each as a length and 8-bit characters.
+    std::string blob;
+    const auto add = [&blob](uint32_t value) {
+      blob.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    add(0x46);
+    add(1);
+    add(kDirect | kNamedProxy);
+    add(static_cast<uint32_t>(hostAndPort.size()));
+    blob += hostAndPort;
+    add(0);
+    add(0);
+    blob.append(32, '\0');
+    RegSetValueExW(key_, kSettings, 0, REG_BINARY, reinterpret_cast<const BYTE*>(blob.data()),
+                   static_cast<DWORD>(blob.size()));
+#else
+    setenv("http_proxy", ("http://" + hostAndPort).c_str(), 1);
+#endif
+  }
+  ~PlayerProxy() {
+#ifdef _WIN32
+    if (saved_.empty()) {
+      RegDeleteValueW(key_, kSettings);
+    } else {
+      RegSetValueExW(key_, kSettings, 0, REG_BINARY, saved_.data(),
+                     static_cast<DWORD>(saved_.size()));
+    }
+    RegCloseKey(key_);
+#else
+    unsetenv("http_proxy");
+#endif
+  }
+
+ private:
+#ifdef _WIN32
+  static constexpr wchar_t kConnections[] =
+      L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
+  static constexpr wchar_t kSettings[] = L"DefaultConnectionSettings";
+  static constexpr uint32_t kDirect = 1;
+  static constexpr uint32_t kNamedProxy = 2;
+  HKEY key_ = nullptr;
+  std::vector<BYTE> saved_;
+#endif
+};
+
+TEST_F(HttpDownloaderTest, ProxiesComeFromThePlayersSettings) {
   // A proxy receives the whole address as the request target.
   server_.SetBody("http://update.example.invalid:8080/ver.txt", "2.0\n");
-  setenv("http_proxy", server_.Url("").c_str(), 1);
-  const bool ok = Download("http://update.example.invalid:8080/ver.txt");
-  unsetenv("http_proxy");
+  bool ok;
+  {
+    PlayerProxy proxy("127.0.0.1:" + std::to_string(server_.Port()));
+    ok = Download("http://update.example.invalid:8080/ver.txt");
+  }
   EXPECT_TRUE(ok) << why_;
   EXPECT_EQ(ReadAll(target_), "2.0\n");
 }

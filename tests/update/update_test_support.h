@@ -1,11 +1,13 @@
 #pragma once
 
 #include <dirent.h>
-#include <grp.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +40,7 @@ inline std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
+#ifndef _WIN32
 // Starts `argv` (a path) with `environment` entries added, as user `uid`
 // when it is not -1, with its output appended to `outputPath`.
 inline pid_t StartChild(const std::vector<std::string>& argv,
@@ -73,3 +76,4 @@ inline int FinishChild(pid_t pid, int seconds) {
   waitpid(pid, &status, 0);
   return -1;
 }
+#endif

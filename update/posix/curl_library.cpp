@@ -1,4 +1,4 @@
-#include "update/curl_library.h"
+#include "update/posix/curl_library.h"
 
 #include <dlfcn.h>
 
