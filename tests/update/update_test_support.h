@@ -1,18 +1,21 @@
 #pragma once
 
-#include <dirent.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <grp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "package/files.h"
 
@@ -24,19 +27,30 @@ inline std::string ReadAll(const std::string& path) {
   return bytes;
 }
 
+// A UTF-8 path as the standard library takes it on every system (on
+// Windows a plain string would be read in the system's code page).
+inline std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+inline bool PathExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(PathOf(path), error));
+}
+
 // The names in `folder`, sorted.
 inline std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(PathOf(folder), error)) {
+    const std::u8string name = entry.path().filename().u8string();
+    names.emplace_back(name.begin(), name.end());
   }
   std::sort(names.begin(), names.end());
   return names;
 }
+
+#ifndef _WIN32
 
 // Starts `argv` (a path) with `environment` entries added, as user `uid`
 // when it is not -1, with its output appended to `outputPath`.
@@ -73,3 +87,4 @@ inline int FinishChild(pid_t pid, int seconds) {
   waitpid(pid, &status, 0);
   return -1;
 }
+#endif
