@@ -1,7 +1,7 @@
 # The Windows build: the core's libraries and their tests, cross-built with
 # mingw-w64 and run by CTest through Wine (scripts/wine_test_run.sh).
 # The windows come with the Win32 front end; until then only the core:
-# the package and the update.
+# the package, the update and the browser's GTK-free store.
 set(LAUNCHER_GUI OFF)
 
 find_package(ZLIB REQUIRED)
@@ -23,6 +23,7 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WIN
 
 add_subdirectory(package)
 add_subdirectory(update)
+add_subdirectory(browser)
 if(LAUNCHER_TESTS)
   enable_testing()
   add_subdirectory(tests)
