@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "support/test_package.h"
+#include "update/update_files.h"
 #include "update/update_worker.h"
 #include "update_test_support.h"
 
@@ -98,6 +99,31 @@ TEST(UpdateRestart, TheNewExecutableStartsWithItsOwnPathAloneWhateverItsFolderIs
     ASSERT_TRUE(WaitForFile(folder + "/started", 60)) << "the new executable did not run";
     EXPECT_EQ(ReadAll(folder + "/started"), AsSystemWritesIt(program) + "\n" + program + "\n");
   }
+}
+
+TEST(UpdateRestart, TheRunningExecutableGoesAsideForTheNewBuildWhichStarts) {
+  // Windows lets nobody remove or replace a running program's file, only
+  // rename it; Linux lets it go by a second name.
+  const std::string probe = ReadAll(RESTART_PROBE_PATH);
+  const std::string build = probe + "new build";  // runs as the probe does
+  TempDir dir;
+  const std::string folder = dir.File(std::string("game ") + "\xED\x95\x9C\xEA\xB8\x80");
+  std::filesystem::create_directory(PathOf(folder));
+  const std::string installed = folder + "/launcher" + kProgramEnding;
+  WriteText(installed, probe, 0755);
+  WriteText(dir.File("build"), build, 0644);
+  WriteText(folder + "/update-from", dir.File("build"));
+
+  EXPECT_EQ(RunToItsEnd(installed), 0) << "the old executable ends with success once it started";
+  ASSERT_TRUE(WaitForFile(folder + "/started", 60)) << "the new executable did not run";
+  // The old executable named itself as the system gave it its own path.
+  EXPECT_EQ(ReadAll(folder + "/started"),
+            AsSystemWritesIt(installed) + "\n" + AsSystemWritesIt(installed) + "\n");
+  EXPECT_TRUE(ReadAll(installed) == build) << "the new build has the executable's name";
+  EXPECT_TRUE(ReadAll(folder + "/" + kUpdateBackupName) == probe) << "the old one is kept aside";
+  EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{kUpdateBackupName, "launcher" +
+                                                             std::string(kProgramEnding),
+                                                             "started", "update-from"}));
 }
 
 TEST(UpdateRestart, AnExecutableThatCannotStartIsReportedAndThisProcessGoesOn) {

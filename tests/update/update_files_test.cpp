@@ -363,8 +363,8 @@ TEST(UpdateFiles, AFailedReplacementLeavesTheInstalledFileAlone) {
   }
   if (!untried.empty()) {
     std::string reasons;
-    for (const std::string& reason : untried) reasons += "\n" + reason;
-    GTEST_SKIP() << "cases this system could not set up:" << reasons;
+    for (const std::string& reason : untried) reasons += (reasons.empty() ? "" : "; ") + reason;
+    GTEST_SKIP() << "cases this system could not set up: " << reasons;
   }
 }
 

@@ -224,8 +224,8 @@ TEST(Win32LauncherFolders, RefusesAFileARelativePathAndSomeoneElsesFolder) {
   if (!KeepsAccessLists(dir, &why)) untried.push_back(why);
   if (!untried.empty()) {
     std::string reasons;
-    for (const std::string& reason : untried) reasons += "\n" + reason;
-    GTEST_SKIP() << "cases this system could not set up:" << reasons;
+    for (const std::string& reason : untried) reasons += (reasons.empty() ? "" : "; ") + reason;
+    GTEST_SKIP() << "cases this system could not set up: " << reasons;
   }
   // A folder whose owner is a group of everyone who may log on.
   const std::string theirs = dir.File("theirs");
@@ -283,8 +283,8 @@ TEST(Win32LauncherFolders, PrivateFilesAreMadeOrNarrowedButNeverAFolderOrALink) 
   if (!KeepsAccessLists(dir, &why)) untried.push_back(why);
   if (!untried.empty()) {
     std::string reasons;
-    for (const std::string& reason : untried) reasons += "\n" + reason;
-    GTEST_SKIP() << "cases this system could not set up:" << reasons;
+    for (const std::string& reason : untried) reasons += (reasons.empty() ? "" : "; ") + reason;
+    GTEST_SKIP() << "cases this system could not set up: " << reasons;
   }
   for (const std::string& file : {fresh, kept}) {
     SCOPED_TRACE(file);
