@@ -17,21 +17,11 @@
 #include <windows.h>
 #else
 #include <unistd.h>
-
-#include "support/run_process.h"
 #endif
 
 namespace {
 
 bool Exists(const std::string& path) { return PathExists(path); }
-
-// Whether the file at `path` runs as the tiny executable does. Starting a
-// program from the tests is for POSIX only so far.
-void ExpectRunsAsTinyExecutable([[maybe_unused]] const std::string& path) {
-#ifndef _WIN32
-  EXPECT_EQ(RunProcess({path}).out, "tiny executable\n");
-#endif
-}
 
 
 TEST(UpdateFiles, LeftoversAreTheBackupAndInterruptedDownloads) {

@@ -15,6 +15,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/run_process.h"
 #endif
 
 #include "package/files.h"
@@ -25,6 +27,14 @@ inline std::string ReadAll(const std::string& path) {
   std::string bytes;
   EXPECT_TRUE(ReadRegularFile(path, kMaxToolInputBytes, &bytes, nullptr)) << path;
   return bytes;
+}
+
+// Whether the file at `path` runs as the tiny executable does. Starting a
+// program and reading its output is for POSIX only so far.
+inline void ExpectRunsAsTinyExecutable([[maybe_unused]] const std::string& path) {
+#ifndef _WIN32
+  EXPECT_EQ(RunProcess({path}).out, "tiny executable\n");
+#endif
 }
 
 // A UTF-8 path as the standard library takes it on every system (on
