@@ -1,7 +1,7 @@
-# The Windows build: the core's libraries, launcher.exe and their tests,
-# cross-built with mingw-w64 and run by CTest through Wine
-# (scripts/wine_run.sh). launcher.exe runs the start-up checks; its windows
-# come later.
+# The Windows build: the core's libraries (the package, the update, the
+# browser's GTK-free store), launcher.exe and their tests, cross-built with
+# mingw-w64 and run by CTest through Wine (scripts/wine_run.sh).
+# launcher.exe runs the start-up checks; its windows come later.
 set(LAUNCHER_GUI OFF)
 
 find_package(ZLIB REQUIRED)
@@ -14,6 +14,9 @@ add_library(launcher_minizip INTERFACE)
 target_link_libraries(launcher_minizip INTERFACE ${MINIZIP_LIBRARY} ZLIB::ZLIB)
 add_library(launcher_simpleini INTERFACE)
 target_include_directories(launcher_simpleini INTERFACE ${SIMPLEINI_INCLUDE_DIR})
+# The toolchain points pkg-config at the cross-built libraries.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 
 # Wide calls everywhere; nothing from windows.h that the core does not use.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
@@ -28,6 +31,7 @@ endif()
 
 add_subdirectory(package)
 add_subdirectory(update)
+add_subdirectory(browser)
 add_subdirectory(app)
 add_subdirectory(demo)
 if(LAUNCHER_BENCH)

@@ -10,8 +10,12 @@ class TemporaryFile;
 // executable never loses its file whatever the working directory is.
 
 // The previous executable, moved aside while the new one took its name. The
-// next start removes it.
+// next start removes it. Windows knows a program by its ending.
+#ifdef _WIN32
+inline constexpr const char* kUpdateBackupName = "Launcher_back_up.exe";
+#else
 inline constexpr const char* kUpdateBackupName = "Launcher_back_up";
+#endif
 
 // Downloads in progress are named with this prefix (and a random ending), so
 // that one cut short by the end of the process is recognised and removed at
@@ -23,9 +27,10 @@ inline constexpr const char* kUpdateDownloadPrefix = "Launcher_update_";
 // stays; answers how many were removed.
 int RemoveUpdateLeftovers(const std::string& folder);
 
-// Whether `bytes`, the whole file named `name` in messages, are an ELF
-// executable for the machine this process runs on (same class, byte order
-// and machine as the running executable).
+// Whether `bytes`, the whole file named `name` in messages, are a program
+// for the system and machine this process runs on: of the running
+// executable's format (ELF on Linux, PE on Windows), class, byte order and
+// machine.
 bool IsExecutableForThisMachine(std::span<const uint8_t> bytes, const std::string& name,
                                 std::string* why);
 
@@ -33,7 +38,8 @@ bool IsExecutableForThisMachine(std::span<const uint8_t> bytes, const std::strin
 enum class SwapMethod {
   // A second name for the old file, then the new file renamed over the
   // executable's name: the name never goes missing. Falls back to kRename
-  // where the file system has no hard links.
+  // where the file system has no hard links, and on Windows, where no name
+  // of a running program can be taken from it.
   kHardLink,
   // The old file renamed to the backup, then the new one to the name; a
   // failed second rename is rolled back.

@@ -1,11 +1,10 @@
 #include "update_signature.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
+
+#include "update_system.h"
 
 namespace {
 
@@ -51,29 +50,28 @@ bool StartSodium(std::string* why) {
 }
 
 // Feeds the whole file open at `fd`, named `name` in messages, into the
-// signing state, reading from its start through a small buffer: however
-// large the file, only the buffer is held.
+// signing state through a small buffer: however large the file, only the
+// buffer is held.
 bool HashDescriptor(int fd, const std::string& name, crypto_sign_state* state,
                     std::string* why) {
-  std::vector<uint8_t> buffer(256 * 1024);
-  off_t offset = 0;
-  for (;;) {
-    ssize_t n = pread(fd, buffer.data(), buffer.size(), offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Error(why, "cannot read " + name + ": " + std::strerror(errno));
-    if (n == 0) return true;
-    crypto_sign_update(state, buffer.data(), static_cast<unsigned long long>(n));
-    offset += n;
+  std::string failure;
+  if (!ReadInPieces(fd, [state](const uint8_t* bytes, size_t size) {
+        crypto_sign_update(state, bytes, size);
+      }, &failure)) {
+    return Error(why, "cannot read " + name + ": " + failure);
   }
+  return true;
 }
 
 // Feeds the whole file at `path` into the signing state.
 bool HashFile(const std::string& path, crypto_sign_state* state, std::string* why) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error(why, "cannot read " + path + ": " + std::strerror(errno));
-  const bool ok = HashDescriptor(fd, path, state, why);
-  close(fd);
-  return ok;
+  std::string failure;
+  if (!ReadFileInPieces(path, [state](const uint8_t* bytes, size_t size) {
+        crypto_sign_update(state, bytes, size);
+      }, &failure)) {
+    return Error(why, "cannot read " + path + ": " + failure);
+  }
+  return true;
 }
 
 // Whether the prehash in `hashed` was signed with `signatureText` under one

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "browser/launcher_folders.h"
 #include "package/package_writer.h"
@@ -23,6 +24,21 @@ StoredCookie Cookie(std::string name, std::string domain, bool hostOnly = true,
   c.hostOnly = hostOnly;
   c.path = std::move(path);
   return c;
+}
+
+// A folder where a file should be.
+void MakeFolder(const std::string& path) {
+  ASSERT_TRUE(std::filesystem::create_directory(std::u8string(path.begin(), path.end())));
+}
+
+// Private to its owner (0600). On Windows the store's file takes the access
+// list of its private folder instead (tested with the folders).
+void ExpectOwnerOnly([[maybe_unused]] const std::string& path) {
+#ifndef _WIN32
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
 }
 
 std::vector<std::string> Names(const std::vector<StoredCookie>& cookies) {
@@ -148,9 +164,7 @@ TEST(CookieStore, SessionAndPersistentCookiesSurviveTheFileRoundTrip) {
     for (const StoredCookie& c : cookies) store.Put(c, kNow);
     ASSERT_TRUE(store.Save(&why)) << why;
   }
-  struct stat st {};
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ExpectOwnerOnly(path);
   // An expired line in the file, as a later run would find it.
   std::string text = ReadText(path);
   text += FormatCookieFile({expired}).substr(text.find('\n') + 1);
@@ -203,9 +217,7 @@ TEST(CookieStore, DamagedFileIsCopiedAsideAndWhatCanBeReadIsKept) {
     EXPECT_NE(why.find("damaged"), std::string::npos) << why;
     EXPECT_EQ(Names(store.Cookies()), c.kept);
     EXPECT_EQ(ReadText(path + CookieStore::kDamagedSuffix), c.text);
-    struct stat st {};
-    ASSERT_EQ(stat((path + CookieStore::kDamagedSuffix).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ExpectOwnerOnly(path + CookieStore::kDamagedSuffix);
     // The store goes on working: the next save writes a clean file.
     store.Put(Cookie("new", "example.com"), kNow);
     ASSERT_TRUE(store.Save(&why)) << why;
@@ -221,13 +233,14 @@ TEST(CookieStore, NothingIsOverwrittenThatCouldNotBeReadOrKept) {
     SCOPED_TRACE("unreadable: a folder where the file should be");
     TempDir dir;
     const std::string path = dir.File("cookies.txt");
-    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    MakeFolder(path);
     CookieStore store(path);
     std::string why;
     EXPECT_FALSE(store.Load(kNow, &why));
     store.Put(Cookie("a", "example.com"), kNow);
     EXPECT_FALSE(store.Save(&why));
   }
+#ifndef _WIN32
   {
     SCOPED_TRACE("a FIFO where the file should be: refused without blocking");
     HangGuard guard("reading a FIFO as the cookie file");
@@ -240,13 +253,14 @@ TEST(CookieStore, NothingIsOverwrittenThatCouldNotBeReadOrKept) {
     store.Put(Cookie("a", "example.com"), kNow);
     EXPECT_FALSE(store.Save(&why));
   }
+#endif
   {
     SCOPED_TRACE("damaged, and the copy cannot be written");
     TempDir dir;
     const std::string path = dir.File("cookies.txt");
     WriteText(path, "garbage\n");
     const std::string copy = path + CookieStore::kDamagedSuffix;
-    ASSERT_EQ(mkdir(copy.c_str(), 0700), 0);
+    MakeFolder(copy);
     WriteText(copy + "/keep", "x");  // a non-empty folder cannot be replaced
     CookieStore store(path);
     std::string why;
@@ -322,6 +336,7 @@ TEST(CookiesToImport, OnlyCookiesTheBrowserDoesNotHoldGoIn) {
   EXPECT_TRUE(CookiesToImport({}, {heldLogin}).empty());
 }
 
+#ifndef _WIN32
 TEST(LauncherFolders, NamedAfterTheExecutableInTheXdgFolders) {
   TempDir home;
   const char* oldHome = std::getenv("HOME");
@@ -369,5 +384,7 @@ TEST(LauncherFolders, NamedAfterTheExecutableInTheXdgFolders) {
   EXPECT_FALSE(MakePrivateFolder("relative/folder", &why));
   oldHome ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
 }
+
+#endif
 
 }  // namespace

@@ -1,34 +1,38 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 
-#include "support/run_process.h"
 #include "support/test_package.h"
+#include "update/executable_identity.h"
 #include "update/update_files.h"
 #include "update_test_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
+bool Exists(const std::string& path) { return PathExists(path); }
 
 
 TEST(UpdateFiles, LeftoversAreTheBackupAndInterruptedDownloads) {
   TempDir dir;
-  for (const char* name : {"Launcher_back_up", "Launcher_update_123launcher",
+  for (const char* name : {kUpdateBackupName, "Launcher_update_123launcher",
                            "Launcher_update_-5ver.txt", "launcher", "Launcher_update",
                            "config.ini"}) {
     ASSERT_TRUE(WriteFileAtomically(dir.File(name), "x", 0644, nullptr));
   }
   EXPECT_EQ(RemoveUpdateLeftovers(dir.Path()), 3);
-  EXPECT_FALSE(Exists(dir.File("Launcher_back_up")));
+  EXPECT_FALSE(Exists(dir.File(kUpdateBackupName)));
   EXPECT_FALSE(Exists(dir.File("Launcher_update_123launcher")));
   EXPECT_FALSE(Exists(dir.File("Launcher_update_-5ver.txt")));
   EXPECT_TRUE(Exists(dir.File("launcher")));
@@ -39,12 +43,14 @@ TEST(UpdateFiles, LeftoversAreTheBackupAndInterruptedDownloads) {
 }
 
 // A folder of its own in memory (another file system than /tmp on most
-// machines), removed with what it holds.
+// machines), removed with what it holds. None on Windows.
 class SharedMemoryDir {
  public:
   SharedMemoryDir() {
+#ifndef _WIN32
     char pattern[] = "/dev/shm/launcher-update-test-XXXXXX";
     if (mkdtemp(pattern)) path_ = pattern;
+#endif
   }
   ~SharedMemoryDir() {
     std::error_code ignored;
@@ -72,27 +78,151 @@ std::span<const uint8_t> Bytes(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
+// Headers of programs for other systems and machines, made in code: a
+// 64-byte ELF header, and a PE image's DOS stub pointer, NT headers and
+// 64-bit optional header.
+std::string ElfHeader(uint8_t elfClass, uint8_t byteOrder, uint16_t type, uint16_t machine) {
+  std::string bytes(64, '\0');
+  std::memcpy(bytes.data(), "\x7f" "ELF", 4);
+  bytes[4] = static_cast<char>(elfClass);
+  bytes[5] = static_cast<char>(byteOrder);
+  bytes[6] = 1;
+  const bool big = byteOrder == 2;
+  auto put16 = [&](size_t at, uint16_t value) {
+    bytes[at + (big ? 1 : 0)] = static_cast<char>(value & 0xff);
+    bytes[at + (big ? 0 : 1)] = static_cast<char>(value >> 8);
+  };
+  put16(16, type);
+  put16(18, machine);
+  return bytes;
+}
+
+void Put16(std::string* bytes, size_t at, uint16_t value) {
+  (*bytes)[at] = static_cast<char>(value & 0xff);
+  (*bytes)[at + 1] = static_cast<char>(value >> 8);
+}
+
+constexpr size_t kNtHeaders = 0x80;
+
+std::string PeHeader(uint16_t machine, uint16_t magic, uint16_t characteristics,
+                     uint16_t subsystem) {
+  std::string bytes(kNtHeaders + 24 + 240, '\0');
+  bytes[0] = 'M';
+  bytes[1] = 'Z';
+  bytes[60] = static_cast<char>(kNtHeaders);
+  std::memcpy(bytes.data() + kNtHeaders, "PE\0\0", 4);
+  Put16(&bytes, kNtHeaders + 4, machine);
+  Put16(&bytes, kNtHeaders + 20, 240);
+  Put16(&bytes, kNtHeaders + 22, characteristics);
+  Put16(&bytes, kNtHeaders + 24, magic);
+  Put16(&bytes, kNtHeaders + 24 + 68, subsystem);
+  return bytes;
+}
+
+TEST(ExecutableIdentity, ReadsTheSystemAndMachineOfElfAndPeHeaders) {
+  using Format = ExecutableIdentity::Format;
+  constexpr uint16_t kExe = 0x0022, kDll = 0x2022;  // executable image, large addresses
+  std::string peBeyondItsEnd = PeHeader(0x8664, 0x20b, kExe, 3);
+  peBeyondItsEnd[61] = 0x10;  // NT headers at 0x1080
+  std::string peNoSignature = PeHeader(0x8664, 0x20b, kExe, 3);
+  peNoSignature[kNtHeaders + 1] = 'X';
+  const struct {
+    const char* name;
+    std::string bytes;
+    Format format;
+    unsigned bits, byteOrder, machine;
+    bool runnable;
+  } cases[] = {
+      {"ELF x86-64 executable", ElfHeader(2, 1, 2, 62), Format::kElf, 2, 1, 62, true},
+      {"ELF position-independent", ElfHeader(2, 1, 3, 62), Format::kElf, 2, 1, 62, true},
+      {"ELF object file", ElfHeader(2, 1, 1, 62), Format::kElf, 2, 1, 62, false},
+      {"ELF big-endian PowerPC", ElfHeader(2, 2, 2, 21), Format::kElf, 2, 2, 21, true},
+      {"ELF 32-bit ARM", ElfHeader(1, 1, 2, 40), Format::kElf, 1, 1, 40, true},
+      {"PE x86-64 console", PeHeader(0x8664, 0x20b, kExe, 3), Format::kPe, 0x20b, 1,
+       0x8664, true},
+      {"PE x86-64 desktop", PeHeader(0x8664, 0x20b, kExe, 2), Format::kPe, 0x20b, 1,
+       0x8664, true},
+      {"PE ARM64", PeHeader(0xAA64, 0x20b, kExe, 2), Format::kPe, 0x20b, 1, 0xAA64, true},
+      {"PE 32-bit x86", PeHeader(0x14c, 0x10b, kExe, 2), Format::kPe, 0x10b, 1, 0x14c,
+       true},
+      {"PE DLL", PeHeader(0x8664, 0x20b, kDll, 2), Format::kPe, 0x20b, 1, 0x8664, false},
+      {"PE driver", PeHeader(0x8664, 0x20b, kExe, 1), Format::kPe, 0x20b, 1, 0x8664, false},
+      {"PE not marked executable", PeHeader(0x8664, 0x20b, 0x0020, 2), Format::kPe, 0x20b,
+       1, 0x8664, false},
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+  } refused[] = {
+      {"empty", ""},
+      {"script", "#!/bin/sh\necho hi\n"},
+      {"ELF cut short", ElfHeader(2, 1, 2, 62).substr(0, 18)},
+      {"DOS stub only", PeHeader(0x8664, 0x20b, kExe, 3).substr(0, 64)},
+      {"NT headers beyond the end", peBeyondItsEnd},
+      {"NT headers cut short", PeHeader(0x8664, 0x20b, kExe, 3).substr(0, kNtHeaders + 60)},
+      {"no PE signature", peNoSignature},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    ExecutableIdentity identity;
+    std::string why;
+    EXPECT_FALSE(ReadExecutableIdentity(Bytes(c.bytes), "candidate", &identity, &why));
+    EXPECT_FALSE(why.empty());
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExecutableIdentity identity;
+    std::string why;
+    ASSERT_TRUE(ReadExecutableIdentity(Bytes(c.bytes), "candidate", &identity, &why)) << why;
+    EXPECT_EQ(identity.format, c.format);
+    EXPECT_EQ(identity.bits, c.bits);
+    EXPECT_EQ(identity.byteOrder, c.byteOrder);
+    EXPECT_EQ(identity.machine, c.machine);
+    EXPECT_EQ(identity.runnable, c.runnable);
+  }
+}
+
 TEST(UpdateFiles, AcceptsOnlyExecutablesForThisMachine) {
+  // The tiny executable is built for the system under test: ELF on Linux,
+  // PE on Windows. Each case changes one thing in its headers.
   const std::string tiny = ReadAll(TinyExecutablePath());
+  ASSERT_GT(tiny.size(), 512u);
   auto patched = [&](size_t offset, std::string bytes) {
     std::string copy = tiny;
     copy.replace(offset, bytes.size(), bytes);
     return copy;
   };
-  const struct {
+  const bool elf = tiny.compare(0, 4, "\x7f" "ELF") == 0;
+  const size_t nt = static_cast<uint8_t>(tiny[60]) | static_cast<uint8_t>(tiny[61]) << 8;
+  struct Case {
     const char* name;
     std::string bytes;
     bool accepted;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"this machine's executable", tiny, true},
       {"empty", "", false},
       {"text", "#!/bin/sh\necho hi\n", false},
-      {"ELF header only", tiny.substr(0, 8), false},
-      {"other machine", patched(18, std::string("\xb7\x00", 2)), false},  // AArch64
-      {"other class", patched(4, "\x01"), false},
-      {"other byte order", patched(5, "\x02"), false},
-      {"relocatable object", patched(16, std::string("\x01\x00", 2)), false},
+      {"header only", tiny.substr(0, 8), false},
   };
+  if (elf) {
+    cases.insert(cases.end(), {
+        {"other machine", patched(18, std::string("\xb7\x00", 2)), false},  // AArch64
+        {"other class", patched(4, "\x01"), false},
+        {"other byte order", patched(5, "\x02"), false},
+        {"relocatable object", patched(16, std::string("\x01\x00", 2)), false},
+        {"a Windows program", PeHeader(0x8664, 0x20b, 0x22, 3), false},
+    });
+  } else {
+    cases.insert(cases.end(), {
+        {"other machine", patched(nt + 4, std::string("\x64\xaa", 2)), false},  // ARM64
+        {"32-bit", patched(nt + 24, std::string("\x0b\x01", 2)), false},
+        {"DLL", patched(nt + 23, std::string(1, static_cast<char>(tiny[nt + 23] | 0x20))), false},
+        {"driver", patched(nt + 24 + 68, std::string("\x01\x00", 2)), false},
+        {"no PE signature", patched(nt, "XX"), false},
+        {"a Linux program", ElfHeader(2, 1, 2, 62), false},
+    });
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string why;
@@ -106,28 +236,32 @@ TEST(UpdateFiles, ReplacementKeepsTheOldFileAsBackupAndCanBeUndone) {
     SCOPED_TRACE(method == SwapMethod::kHardLink ? "hard link" : "rename");
     TempDir dir;
     const std::string installed = BuildTestPackage(dir, {{"config/cg.txt", "old"}});
+#ifndef _WIN32
     chmod(installed.c_str(), 0750);
+#endif
     const std::string old = ReadAll(installed);
     const std::string newer = ReadAll(TinyExecutablePath());
     std::unique_ptr<TemporaryFile> download = Download(dir.Path(), newer);
     ASSERT_TRUE(download);
     const std::string downloadPath = download->Path();
-    ASSERT_TRUE(WriteFileAtomically(dir.File("Launcher_back_up"), "stale", 0600, nullptr));
+    ASSERT_TRUE(WriteFileAtomically(dir.File(kUpdateBackupName), "stale", 0600, nullptr));
 
     std::string why;
     ASSERT_TRUE(ReplaceExecutable(download.get(), installed, &why, method)) << why;
     download.reset();
     EXPECT_EQ(ReadAll(installed), newer);
-    EXPECT_EQ(ReadAll(dir.File("Launcher_back_up")), old);
+    EXPECT_EQ(ReadAll(dir.File(kUpdateBackupName)), old);
     EXPECT_FALSE(Exists(downloadPath));
+#ifndef _WIN32
     struct stat info;
     ASSERT_EQ(stat(installed.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0750u);
-    EXPECT_EQ(RunProcess({installed}).out, "tiny executable\n");
+#endif
+    ExpectRunsAsTinyExecutable(installed);
 
     ASSERT_TRUE(RestoreExecutable(installed, &why)) << why;
     EXPECT_EQ(ReadAll(installed), old);
-    EXPECT_FALSE(Exists(dir.File("Launcher_back_up")));
+    EXPECT_FALSE(Exists(dir.File(kUpdateBackupName)));
     EXPECT_FALSE(RestoreExecutable(installed, &why));
     EXPECT_EQ(ReadAll(installed), old);
   }
@@ -140,20 +274,31 @@ TEST(UpdateFiles, AFailedReplacementLeavesTheInstalledFileAlone) {
   SharedMemoryDir otherDevice;
   struct stat here, there;
   ASSERT_EQ(stat(dir.Path().c_str(), &here), 0);
-  const bool crossDevice = stat(otherDevice.Path().c_str(), &there) == 0 &&
+  const bool crossDevice = !otherDevice.Path().empty() &&
+                           stat(otherDevice.Path().c_str(), &there) == 0 &&
                            here.st_dev != there.st_dev;
   const std::string installed = BuildTestPackage(dir, {{"config/cg.txt", "old"}});
   const std::string old = ReadAll(installed);
   const std::string newer = ReadAll(TinyExecutablePath());
   const std::string planted = "#!/bin/sh\necho planted\n";
 
-  enum class Fault { kNameRemoved, kNameReplaced, kOtherFileSystem };
+  enum class Fault { kNameRemoved, kNameReplaced, kOtherFileSystem, kInstalledHeldOpen };
+  std::vector<Fault> faults = {Fault::kNameRemoved, Fault::kNameReplaced,
+                               Fault::kOtherFileSystem};
+#ifdef _WIN32
+  // Another program (a virus scanner, say) reads the installed executable
+  // and lets nobody rename it meanwhile.
+  faults.push_back(Fault::kInstalledHeldOpen);
+#endif
+  std::vector<std::string> untried;
   for (SwapMethod method : {SwapMethod::kHardLink, SwapMethod::kRename}) {
-    for (Fault fault : {Fault::kNameRemoved, Fault::kNameReplaced, Fault::kOtherFileSystem}) {
+    for (Fault fault : faults) {
       SCOPED_TRACE(std::string(method == SwapMethod::kHardLink ? "hard link, " : "rename, ") +
                    (fault == Fault::kNameRemoved    ? "the download's name removed"
                     : fault == Fault::kNameReplaced ? "another file renamed to the download's name"
-                                                    : "the download on another file system"));
+                    : fault == Fault::kInstalledHeldOpen
+                        ? "the installed executable held open by another program"
+                        : "the download on another file system"));
       if (fault == Fault::kOtherFileSystem && !crossDevice) continue;
       std::unique_ptr<TemporaryFile> download =
           Download(fault == Fault::kOtherFileSystem ? otherDevice.Path() : dir.Path(), newer);
@@ -162,22 +307,55 @@ TEST(UpdateFiles, AFailedReplacementLeavesTheInstalledFileAlone) {
       // Someone who may rename files in the folder, after the download was
       // checked.
       if (fault == Fault::kNameRemoved) {
-        ASSERT_EQ(unlink(downloadPath.c_str()), 0);
+        ASSERT_TRUE(std::filesystem::remove(PathOf(downloadPath)));
+        if (PathExists(downloadPath)) {
+          // Wine keeps the name of a file removed while open until it is
+          // closed (Windows 10 takes the name away at once).
+          untried.push_back("removing the open download's name: it stays while the file is open");
+          continue;
+        }
       }
       if (fault == Fault::kNameReplaced) {
         WriteText(dir.File("planted"), planted, 0755);
-        ASSERT_EQ(rename(dir.File("planted").c_str(), downloadPath.c_str()), 0);
+        std::error_code error;
+        std::filesystem::rename(PathOf(dir.File("planted")), PathOf(downloadPath), error);
+        if (error) {
+          // Windows (and Wine) refuse to rename over a file that is open,
+          // unless asked for POSIX semantics.
+          untried.push_back("renaming over the open download: " + error.message());
+          std::filesystem::remove(PathOf(dir.File("planted")));
+          continue;
+        }
       }
+
+#ifdef _WIN32
+      HANDLE held = INVALID_HANDLE_VALUE;
+      if (fault == Fault::kInstalledHeldOpen) {
+        held = CreateFileW(PathOf(installed).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+      }
+#endif
 
       std::string why;
       EXPECT_FALSE(ReplaceExecutable(download.get(), installed, &why, method));
       EXPECT_FALSE(why.empty());
       download.reset();
+#ifdef _WIN32
+      if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+#endif
       EXPECT_EQ(ReadAll(installed), old);
       EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"launcher.bin"});
     }
   }
-  if (!crossDevice) GTEST_SKIP() << "/dev/shm is on the same file system as " << dir.Path();
+  if (!crossDevice) {
+    untried.push_back("no second file system beside " + dir.Path() + " (/dev/shm) here");
+  }
+  if (!untried.empty()) {
+    std::string reasons;
+    for (const std::string& reason : untried) reasons += (reasons.empty() ? "" : "; ") + reason;
+    GTEST_SKIP() << "cases this system could not set up: " << reasons;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "support/test_package.h"
 #include "update/update_signature.h"
 
 namespace {
+
+int64_t Seek(int fd, int64_t offset) {
+#ifdef _WIN32
+  return _lseeki64(fd, offset, SEEK_SET);
+#else
+  return lseek(fd, offset, SEEK_SET);
+#endif
+}
 
 struct KeyPair {
   std::string publicKey, secretKey;
@@ -91,6 +107,31 @@ TEST(UpdateSignature, VerifiesOnlyTheSignedBytesUnderAConfiguredKey) {
   ASSERT_TRUE(WriteFileAtomically(file, std::string(300000, 'x') + "enD", 0755, nullptr));
   EXPECT_FALSE(VerifyUpdateSignature(file, signature, Keys(signer.publicKey), &why));
   EXPECT_FALSE(VerifyUpdateSignature(dir.File("missing"), signature, Keys(signer.publicKey), &why));
+}
+
+TEST(UpdateSignature, ADownloadIsCheckedThroughItsDescriptorWhichStaysWhereItWas) {
+  TempDir dir;
+  const KeyPair signer = NewKeys();
+  const std::string head(300000, 'h'), tail = "tail";
+  ASSERT_TRUE(WriteFileAtomically(dir.File("head"), head, 0644, nullptr));
+  std::string signature, why;
+  ASSERT_TRUE(SignUpdateFile(dir.File("head"), signer.secretKey, &signature, &why)) << why;
+
+  std::unique_ptr<TemporaryFile> download =
+      TemporaryFile::Create(dir.Path(), "download.", 0600, &why);
+  ASSERT_TRUE(download) << why;
+  ASSERT_TRUE(download->Write(head.data(), head.size(), &why)) << why;
+  // The writer went back to fill in a part of what it wrote.
+  ASSERT_EQ(Seek(download->Fd(), 10), 10);
+  EXPECT_TRUE(VerifyUpdateSignature(download->Fd(), "download", signature,
+                                    Keys(signer.publicKey), &why))
+      << why;
+  ASSERT_TRUE(download->Write(tail.data(), tail.size(), &why)) << why;
+  ASSERT_TRUE(download->CommitAs(dir.File("whole"), &why)) << why;
+  download.reset();
+  std::string expected = head;
+  expected.replace(10, tail.size(), tail);
+  EXPECT_TRUE(ReadText(dir.File("whole")) == expected) << "the part went where it was meant to";
 }
 
 TEST(UpdateSignature, RefusesAKeyFileThatHoldsNoSecretKey) {

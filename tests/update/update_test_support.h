@@ -1,20 +1,23 @@
 #pragma once
 
-#include <dirent.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
 #ifndef _WIN32
 #include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#endif
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <string>
-#include <thread>
-#include <vector>
+#include "support/run_process.h"
+#endif
 
 #include "package/files.h"
 
@@ -26,21 +29,39 @@ inline std::string ReadAll(const std::string& path) {
   return bytes;
 }
 
+// Whether the file at `path` runs as the tiny executable does. Starting a
+// program and reading its output is for POSIX only so far.
+inline void ExpectRunsAsTinyExecutable([[maybe_unused]] const std::string& path) {
+#ifndef _WIN32
+  EXPECT_EQ(RunProcess({path}).out, "tiny executable\n");
+#endif
+}
+
+// A UTF-8 path as the standard library takes it on every system (on
+// Windows a plain string would be read in the system's code page).
+inline std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+inline bool PathExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(PathOf(path), error));
+}
+
 // The names in `folder`, sorted.
 inline std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(PathOf(folder), error)) {
+    const std::u8string name = entry.path().filename().u8string();
+    names.emplace_back(name.begin(), name.end());
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
 #ifndef _WIN32
+
 // Starts `argv` (a path) with `environment` entries added, as user `uid`
 // when it is not -1, with its output appended to `outputPath`.
 inline pid_t StartChild(const std::vector<std::string>& argv,

@@ -1,15 +1,13 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 
 #include "support/http_test_server.h"
-#include "support/run_process.h"
 #include "support/test_package.h"
 #include "update/update_files.h"
 #include "update/update_signature.h"
@@ -82,7 +80,7 @@ class UpdateWorkerTest : public testing::Test {
   // in its folder.
   void ExpectInstalledUnchanged() {
     EXPECT_EQ(ReadAll(installed_), installedBytes_);
-    EXPECT_EQ(RunProcess({installed_}).out, "tiny executable\n");
+    ExpectRunsAsTinyExecutable(installed_);
     EXPECT_EQ(FolderEntries(installDir_.Path()), std::vector<std::string>{"launcher"});
     EXPECT_TRUE(restarted_.empty());
   }
@@ -247,11 +245,20 @@ TEST_F(UpdateWorkerTest, OnlyTheDownloadThatWasCheckedIsInstalled) {
     for (const std::string& name : FolderEntries(installDir_.Path())) {
       if (name.rfind(kUpdateDownloadPrefix, 0) != 0) continue;
       WriteText(buildDir_.File("planted"), "#!/bin/sh\necho planted\n", 0755);
-      swapped = rename(buildDir_.File("planted").c_str(), installDir_.File(name).c_str()) == 0;
+      std::error_code error;
+      std::filesystem::rename(PathOf(buildDir_.File("planted")), PathOf(installDir_.File(name)),
+                              error);
+      swapped = !error;
     }
   };
   server_.SetRoute("/update/launcher.sig", signature);
-  EXPECT_EQ(RunWorker(), kUpdateReplaceFailed);
+  const int outcome = RunWorker();
+#ifdef _WIN32
+  // Windows refuses to rename over a file that is open, unless asked for
+  // POSIX semantics.
+  if (!swapped) GTEST_SKIP() << "this system refused to rename over the open download";
+#endif
+  EXPECT_EQ(outcome, kUpdateReplaceFailed);
   EXPECT_TRUE(swapped);
   ExpectInstalledUnchanged();
 }
@@ -275,26 +282,29 @@ TEST_F(UpdateWorkerTest, AValidUpdateTakesTheExecutablesPlaceInItsOwnFolder) {
   task_.updateKey = otherPublic + "," + publicKey_;  // the second key signed it
   const std::string valid = Build("1.31");
   Offer("1.31\r\n", valid, Sign(valid, secretKey_));
+#ifndef _WIN32
   chmod(installed_.c_str(), 0700);
+#endif
 
   // Files go beside the executable whatever the working directory is.
   TempDir elsewhere;
-  char previous[4096];
-  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(elsewhere.Path().c_str()), 0);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(PathOf(elsewhere.Path()));
   const int outcome = RunWorker();
-  ASSERT_EQ(chdir(previous), 0);
+  std::filesystem::current_path(previous);
 
   EXPECT_EQ(outcome, kUpdateInstalled);
   EXPECT_EQ(restarted_, std::vector<std::string>{installed_});
   EXPECT_EQ(ReadAll(installed_), valid);
   EXPECT_EQ(ReadAll(installDir_.File(kUpdateBackupName)), installedBytes_);
+#ifndef _WIN32
   struct stat info;
   ASSERT_EQ(stat(installed_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  EXPECT_EQ(RunProcess({installed_}).out, "tiny executable\n");
+#endif
+  ExpectRunsAsTinyExecutable(installed_);
   EXPECT_EQ(FolderEntries(installDir_.Path()),
-            (std::vector<std::string>{"Launcher_back_up", "launcher"}));
+            (std::vector<std::string>{kUpdateBackupName, "launcher"}));
   EXPECT_TRUE(FolderEntries(elsewhere.Path()).empty());
   EXPECT_EQ(server_.Requests(), (std::vector<std::string>{"/update/version.txt",
                                                           "/update/launcher",
@@ -307,7 +317,7 @@ TEST_F(UpdateWorkerTest, ANewExecutableThatCannotStartIsRolledBack) {
   restartSucceeds_ = false;
   EXPECT_EQ(RunWorker(), kUpdateReplaceFailed);
   EXPECT_EQ(ReadAll(installed_), installedBytes_);
-  EXPECT_EQ(RunProcess({installed_}).out, "tiny executable\n");
+  ExpectRunsAsTinyExecutable(installed_);
   EXPECT_EQ(FolderEntries(installDir_.Path()), std::vector<std::string>{"launcher"});
 }
 
