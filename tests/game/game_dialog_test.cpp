@@ -451,13 +451,16 @@ TEST_F(GameDialogTest, APageFullScreenTakesTheWindowAlongAndBack) {
     struct Case {
       const char* name;
       bool restoreFirst;
+      bool bossKeyBetween;  // hidden to the tray and back by its icon
       const char* leaveKey;
       const char* placedAt;
       const char* closeAt;
     };
     const Case cases[] = {
-        {"Escape from maximised", false, "Escape", "0,27 1920x1013", "1892,0 28x26"},
-        {"F8 from restored", true, "F8", "3,27 994x600", "969,0 28x26"},
+        {"Escape from maximised", false, false, "Escape", "0,27 1920x1013", "1892,0 28x26"},
+        {"F8 from restored", true, false, "F8", "3,27 994x600", "969,0 28x26"},
+        {"the boss key between, from restored", true, true, "Escape", "3,27 994x600",
+         "969,0 28x26"},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -474,6 +477,22 @@ TEST_F(GameDialogTest, APageFullScreenTakesTheWindowAlongAndBack) {
           << Text(Allocation(dialog->Browser().Widget()));
       EXPECT_TRUE(dialog->Frame().FullScreen());
       EXPECT_FALSE(gtk_widget_get_visible(dialog->FindButtonByType(5)->GetWidget()));
+      if (c.bossKeyBetween) {
+        key("F9");
+        EXPECT_TRUE(RunMainLoopUntil([&] { return !dialog->IsWindowVisible(); }, kWait));
+        desktop_.ClickTray(TrayEvent::kLeftUp);
+        EXPECT_TRUE(RunMainLoopUntil([&] { return dialog->IsWindowVisible(); }, kWait));
+        // Back as it went: the window and the page both still in full screen.
+        EXPECT_TRUE(RunMainLoopUntil(
+            [&] { return Text(Allocation(dialog->Browser().Widget())) == "0,0 1920x1080"; },
+            kWait))
+            << Text(Allocation(dialog->Browser().Widget()));
+        EXPECT_TRUE(dialog->Frame().FullScreen());
+        EXPECT_FALSE(gtk_widget_get_visible(dialog->FindButtonByType(5)->GetWidget()));
+        EXPECT_EQ(reports(0), round - 1) << "the page left its full screen";
+        EXPECT_TRUE(RunMainLoopUntil([&] { return gtk_window_is_active(dialog->GetWindow()); },
+                                     kWait));
+      }
       key(c.leaveKey);
       EXPECT_TRUE(RunMainLoopUntil([&] { return reports(0) == round; }, kWait));
       EXPECT_TRUE(PlacedAt(*dialog, c.placedAt, c.closeAt))
@@ -485,9 +504,9 @@ TEST_F(GameDialogTest, APageFullScreenTakesTheWindowAlongAndBack) {
     ASSERT_TRUE(RunMainLoopUntil(
         [&] { return Text(Allocation(dialog->Browser().Widget())) == "0,0 1920x1080"; }, kWait));
     click();
-    EXPECT_TRUE(RunMainLoopUntil([&] { return reports(1) == 3; }, kWait));
+    EXPECT_TRUE(RunMainLoopUntil([&] { return reports(1) == 4; }, kWait));
     key("Escape");
-    EXPECT_TRUE(RunMainLoopUntil([&] { return reports(0) == 3; }, kWait));
+    EXPECT_TRUE(RunMainLoopUntil([&] { return reports(0) == 4; }, kWait));
     RunMainLoopFor(0.5);
     EXPECT_TRUE(dialog->Frame().FullScreen());
     EXPECT_EQ(Text(Allocation(dialog->Browser().Widget())), "0,0 1920x1080");
