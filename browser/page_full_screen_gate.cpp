@@ -7,11 +7,7 @@ PageFullScreenGate::Step PageFullScreenGate::OnReport(
   if (!report.fullScreen) {
     // Only the top document's exit means the page is out altogether; a
     // frame leaves while the top document may stay.
-    if (top) {
-      ++round_;
-      waiting_ = false;
-      refused_ = false;
-    }
+    if (top) OnNewDocument();
     return step;
   }
   if (!MayCallExternalObject(report.document, report.origin, report.topOrigin,
@@ -35,4 +31,10 @@ PageFullScreenGate::Step PageFullScreenGate::OnRoundTrip(unsigned round) {
   waiting_ = false;
   step.allow = !refused_;
   return step;
+}
+
+void PageFullScreenGate::OnNewDocument() {
+  ++round_;
+  waiting_ = false;
+  refused_ = false;
 }

@@ -35,6 +35,9 @@ class PageFullScreenGate {
 
   Step OnReport(const Report& report, const RegistrableDomainOf& registrableDomain);
   Step OnRoundTrip(unsigned round);
+  // The page's navigation committed: what the old document asked for and
+  // was refused no longer counts.
+  void OnNewDocument();
 
  private:
   unsigned round_ = 0;

@@ -224,7 +224,10 @@ bool CWebUIController::SetWebBrowser(CWebBrowser* browser) {
   return true;
 }
 
-void CWebUIController::NavigateComplete2(CWebBrowser&, const std::string&) { InstallUIHandler(); }
+void CWebUIController::NavigateComplete2(CWebBrowser&, const std::string&) {
+  fullScreenGate_.OnNewDocument();
+  InstallUIHandler();
+}
 
 void CWebUIController::InstallUIHandler() {
   if (!connectedBrowser_) return;

@@ -19,10 +19,11 @@ std::string Text(const PageFullScreenGate::Step& step) {
   return text.empty() ? "-" : text.substr(0, text.size() - 1);
 }
 
-// One event of a case: a document's report, or the page's answer to the
-// round trip the gate asked for last (or to an older one, `stale`).
+// One event of a case: a document's report, the page's answer to the
+// round trip the gate asked for last (or to an older one, `stale`), or the
+// page's next document.
 struct Event {
-  enum Kind { kTopReport, kFrameReport, kRoundTrip, kStaleRoundTrip } kind;
+  enum Kind { kTopReport, kFrameReport, kRoundTrip, kStaleRoundTrip, kNewDocument } kind;
   const char* origin;  // of a frame's report
   bool fullScreen;
   const char* expected;
@@ -77,6 +78,13 @@ TEST(PageFullScreenGate, OnlyTheTopDocumentAndFramesOfItsSiteTakeTheWindowAlong)
         {E::kRoundTrip, "", false, "-"}}},
       {"a round trip nobody asked for",
        {{E::kRoundTrip, "", false, "-"}}},
+      {"the next document starts afresh, and the old round trip is void",
+       {{E::kFrameReport, "http://localhost:8080", true, "refuse"},
+        {E::kTopReport, kTop, true, "round-trip"},
+        {E::kNewDocument, "", false, "-"},
+        {E::kRoundTrip, "", false, "-"},
+        {E::kTopReport, kTop, true, "round-trip"},
+        {E::kRoundTrip, "", false, "allow"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,6 +109,7 @@ TEST(PageFullScreenGate, OnlyTheTopDocumentAndFramesOfItsSiteTakeTheWindowAlong)
         }
         case E::kRoundTrip: step = gate.OnRoundTrip(round); break;
         case E::kStaleRoundTrip: step = gate.OnRoundTrip(round - 1); break;
+        case E::kNewDocument: gate.OnNewDocument(); break;
       }
       EXPECT_EQ(Text(step), e.expected);
     }
