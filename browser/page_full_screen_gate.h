@@ -13,10 +13,10 @@
 //
 // Each document of the page reports its own state whenever it changes. When
 // an element enters full screen, its document and every document above it
-// (the top document last or first, as the engine orders them) report in the
-// same turn of the page's event loop. The top document's report starts a
-// round trip to the page; once it is back, every report of that turn has
-// arrived, and the verdict is final.
+// report in the same turn of the page's event loop, in an order of the
+// engine's choosing (WebKit reports the top document first). The top
+// document's report starts a round trip to the page; once it is back, every
+// report of that turn has arrived, and the verdict is final.
 class PageFullScreenGate {
  public:
   struct Report {
