@@ -1,10 +1,19 @@
 #include "game/page_full_screen.h"
 
-PageFullScreen::Answer PageFullScreen::OnPageEnter(bool windowFullScreen) {
-  Answer answer;
-  if (!pageFull_) pageEnteredWindow_ = !windowFullScreen;
+PageFullScreen::Answer PageFullScreen::OnPageEnter() {
+  if (!pageFull_) pageEnteredWindow_ = false;
   pageFull_ = true;
-  answer.enterWindowFullScreen = !windowFullScreen;
+  return {};
+}
+
+PageFullScreen::Answer PageFullScreen::OnPageAllowed(bool windowFullScreen) {
+  Answer answer;
+  // A verdict that comes after the page left has nothing to take along;
+  // the window already in full screen (by F8 or by an earlier request)
+  // stays as it is, and so does who put it there.
+  if (!pageFull_ || windowFullScreen) return answer;
+  pageEnteredWindow_ = true;
+  answer.enterWindowFullScreen = true;
   return answer;
 }
 

@@ -368,6 +368,10 @@ gboolean CWebBrowser::OnLeaveFullScreen(WebKitWebView*, gpointer self) {
   return handled ? TRUE : FALSE;
 }
 
+void CWebBrowser::AllowPageFullScreen() {
+  Notify([&](IWebBrowserEvents& s) { s.PageFullScreenAllowed(*this); });
+}
+
 void CWebBrowser::LeavePageFullScreen() {
   if (!view_) return;
   // Run in the launcher's world: the page's script cannot replace the

@@ -76,9 +76,15 @@ class IWebBrowserEvents {
   // The page's document asks to enter full screen (an element's
   // `requestFullscreen()`) or is leaving it. `handled` starts false: WebKit
   // then takes the host's top-level window into or out of full screen
-  // itself. An owner that sets it keeps the window as it decides; when it
-  // sets it on entering, the page's request is refused.
+  // itself. An owner that sets it keeps the window as it decides; the page
+  // is in full screen within the view all the same.
   virtual void PageFullScreen(CWebBrowser& /*browser*/, bool /*entering*/, bool& /*handled*/) {}
+
+  // The page's latest full-screen request comes from its top document or a
+  // frame of its site: the window may follow it. Only hosts whose UI
+  // controller has an external object judge requests; nothing else hears
+  // this.
+  virtual void PageFullScreenAllowed(CWebBrowser& /*browser*/) {}
 };
 
 // How a host deals with pages that cannot be shown.
@@ -203,6 +209,9 @@ class CWebBrowser {
   // Takes the page out of the full screen it entered; nothing when it is
   // not there or there is no view.
   void LeavePageFullScreen();
+  // Tells the owners that the page's full-screen request may take the
+  // window along (`PageFullScreenAllowed`); the UI controller's verdict.
+  void AllowPageFullScreen();
 
   // Event connections; `Unadvise` takes the number `Advise` gave.
   unsigned Advise(IWebBrowserEvents* sink);

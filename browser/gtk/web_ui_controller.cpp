@@ -1,5 +1,8 @@
 #include "web_ui_controller.h"
 
+#include <memory>
+#include <optional>
+
 #include "browser/frame_site.h"
 #include "browser/gtk/jsc_values.h"
 #include "browser/registrable_domain.h"
@@ -54,7 +57,8 @@ constexpr char kExternalScript[] = R"JS((function () {
 // and where page script reaches nothing: it takes the calls of its frame's
 // `window.external` and posts them with who made them, as the engine knows
 // it (the frame's origin, whether it is the top document, the top
-// document's origin). Page script may send it events of its own, which is
+// document's origin). It reports its document's full-screen changes the
+// same way. Page script may send it events of its own, which is
 // no more than calling `window.external` itself; whatever it sends is
 // bounded again here, before anything is posted: at most MAX_ARGUMENTS
 // values, strings cut at MAX_TEXT units.
@@ -89,6 +93,15 @@ constexpr char kRelayScript[] = R"JS((function () {
     var count = detail.length < MAX_ARGUMENTS ? detail.length : MAX_ARGUMENTS;
     for (var i = 0; i < count; i++) args[i] = carry(detail[i]);
     post({top: top, origin: origin, topOrigin: topOrigin, arguments: args});
+  }, true);
+  // Whether this document holds a full-screen element, each time that
+  // changes. Events that page script dispatches itself are not the
+  // engine's and are not reported.
+  var doc = document;
+  doc.addEventListener('fullscreenchange', function (event) {
+    if (!event.isTrusted) return;
+    post({top: top, origin: origin, topOrigin: topOrigin,
+          fullScreen: doc.fullscreenElement !== null});
   }, true);
 })();)JS";
 
@@ -132,9 +145,63 @@ std::string StringMember(JSCValue* message, const char* name) {
   return text;
 }
 
+// A boolean member of a message; none when it is missing or not a boolean.
+std::optional<bool> OptionalBooleanMember(JSCValue* message, const char* name) {
+  JSCValue* member = jsc_value_object_get_property(message, name);
+  std::optional<bool> value;
+  if (member && jsc_value_is_boolean(member)) value = jsc_value_to_boolean(member);
+  if (member) g_object_unref(member);
+  return value;
+}
+
+bool BooleanMember(JSCValue* message, const char* name) {
+  return OptionalBooleanMember(message, name).value_or(false);
+}
+
+// What the page's round trip needs to find its controller again, if it
+// still exists: a cancelled trip never looks.
+struct RoundTrip {
+  CWebUIController* controller;
+  unsigned round;
+};
+
 }  // namespace
 
 CWebUIController::~CWebUIController() { Disconnect(); }
+
+void CWebUIController::ApplyFullScreenStep(const PageFullScreenGate::Step& step) {
+  CWebBrowser* browser = connectedBrowser_;
+  if (!browser || !browser->View()) return;
+  if (step.refuse) browser->LeavePageFullScreen();
+  if (step.roundTrip) {
+    // Any script will do: its answer comes back after everything the page
+    // posted before it ran.
+    if (!roundTrips_) roundTrips_ = GObjectPtr<GCancellable>::Take(g_cancellable_new());
+    webkit_web_view_evaluate_javascript(browser->View(), "0", -1, CWebBrowser::kLauncherWorld,
+                                        nullptr, roundTrips_.get(), OnRoundTripDone,
+                                        new RoundTrip{this, step.round});
+  }
+  // The owner may close the window, and this controller with it.
+  if (step.allow) browser->AllowPageFullScreen();
+}
+
+void CWebUIController::OnRoundTripDone(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<RoundTrip> trip(static_cast<RoundTrip*>(data));
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value) g_object_unref(value);
+  const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  if (error) g_error_free(error);
+  // A failed trip (the page went away) still ends the wait; the report
+  // of the page's next document starts a new round anyway.
+  if (cancelled) return;
+  try {
+    CWebUIController* controller = trip->controller;
+    controller->ApplyFullScreenStep(controller->fullScreenGate_.OnRoundTrip(trip->round));
+  } catch (...) {
+  }
+}
 
 void CWebUIController::SetShowScrollBars(bool show) {
   showScrollBars_ = show;
@@ -157,7 +224,10 @@ bool CWebUIController::SetWebBrowser(CWebBrowser* browser) {
   return true;
 }
 
-void CWebUIController::NavigateComplete2(CWebBrowser&, const std::string&) { InstallUIHandler(); }
+void CWebUIController::NavigateComplete2(CWebBrowser&, const std::string&) {
+  fullScreenGate_.OnNewDocument();
+  InstallUIHandler();
+}
 
 void CWebUIController::InstallUIHandler() {
   if (!connectedBrowser_) return;
@@ -195,6 +265,9 @@ void CWebUIController::InstallUIHandler() {
 }
 
 void CWebUIController::Disconnect() {
+  if (roundTrips_) g_cancellable_cancel(roundTrips_.get());
+  roundTrips_ = {};
+  fullScreenGate_ = {};
   contextMenu_.Disconnect();
   scriptMessage_.Disconnect();
   if (connectedBrowser_) {
@@ -230,13 +303,20 @@ void CWebUIController::OnScriptMessage(WebKitUserContentManager*, WebKitJavascri
     IExternalObject* object = controller->externalObject_;
     JSCValue* message = webkit_javascript_result_get_js_value(result);
     if (!object || !message || !jsc_value_is_object(message)) return;
-    JSCValue* top = jsc_value_object_get_property(message, "top");
-    const bool topDocument = top && jsc_value_is_boolean(top) && jsc_value_to_boolean(top);
-    if (top) g_object_unref(top);
-    if (!MayCallExternalObject(
-            topDocument ? CallingDocument::kTopDocument : CallingDocument::kFrame,
-            StringMember(message, "origin"), StringMember(message, "topOrigin"),
-            RegistrableDomain)) {
+    const CallingDocument document = BooleanMember(message, "top") ? CallingDocument::kTopDocument
+                                                                   : CallingDocument::kFrame;
+    if (std::optional<bool> fullScreen = OptionalBooleanMember(message, "fullScreen")) {
+      PageFullScreenGate::Report report;
+      report.document = document;
+      report.origin = StringMember(message, "origin");
+      report.topOrigin = StringMember(message, "topOrigin");
+      report.fullScreen = *fullScreen;
+      controller->ApplyFullScreenStep(
+          controller->fullScreenGate_.OnReport(report, RegistrableDomain));
+      return;
+    }
+    if (!MayCallExternalObject(document, StringMember(message, "origin"),
+                               StringMember(message, "topOrigin"), RegistrableDomain)) {
       return;
     }
     JSCValue* arguments = jsc_value_object_get_property(message, "arguments");

@@ -7,6 +7,8 @@
 #include "browser/external_object.h"
 #include "browser/gtk/signal_connection.h"
 #include "browser/gtk/web_browser.h"
+#include "browser/page_full_screen_gate.h"
+#include "platform/gtk/gobject_ptr.h"
 
 // Customises every page of a browser host: no context menu, no scroll bars
 // when so told, and the external object as `window.external` in the page
@@ -27,6 +29,14 @@
 // channel exists: page script can neither post to it nor change what the
 // relay reports of the calling document, which the controller checks
 // (`MayCallExternalObject`) before the external object hears of a call.
+//
+// The relay also reports when its document enters or leaves full screen.
+// A page's full-screen request takes the window along only when it comes
+// from the documents that may call the external object: the browser's
+// owners hear `PageFullScreenAllowed` for those, and the page is made to
+// leave full screen for any other (`PageFullScreenGate`). WebKit's own
+// full-screen signal names no document, and a frame that its embedder lets
+// go full screen is let through by WebKit whatever its site.
 class CWebUIController : public IWebBrowserEvents {
  public:
   // The script message channel, in the launcher's script world, that
@@ -63,6 +73,8 @@ class CWebUIController : public IWebBrowserEvents {
                                 WebKitHitTestResult* hit, gpointer self);
   static void OnScriptMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                               gpointer self);
+  void ApplyFullScreenStep(const PageFullScreenGate::Step& step);
+  static void OnRoundTripDone(GObject* view, GAsyncResult* result, gpointer data);
 
   CWebBrowser* connectedBrowser_ = nullptr;
   unsigned eventCookie_ = 0;
@@ -77,4 +89,7 @@ class CWebUIController : public IWebBrowserEvents {
   bool channelRegistered_ = false;
   SignalConnection contextMenu_;
   SignalConnection scriptMessage_;
+
+  PageFullScreenGate fullScreenGate_;
+  GObjectPtr<GCancellable> roundTrips_;  // cancelled when the browser goes
 };

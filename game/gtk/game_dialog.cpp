@@ -495,11 +495,11 @@ void CGameDialog::EnterFullScreen() {
 }
 
 void CGameDialog::LeaveFullScreen() {
-  if (placement_.State().FullScreen() && !placement_.Waiting()) ToggleFullScreen();
+  if (WindowFullScreen()) ToggleFullScreen();
 }
 
 void CGameDialog::ToggleFullScreen() {
-  if (placement_.State().FullScreen() && !placement_.Waiting()) PageFollowsWindowOut();
+  if (WindowFullScreen()) PageFollowsWindowOut();
   ApplyPlacement(placement_.ToggleFullScreen(GetDesktop().ScreenBounds(), WorkAreaNow()));
 }
 
@@ -511,12 +511,21 @@ void CGameDialog::PageFullScreen(CWebBrowser&, bool entering, bool& handled) {
   // The window's modes are the window's own: WebKit never changes the
   // top-level window behind the placement's back.
   handled = true;
-  const bool windowFullScreen = placement_.State().FullScreen() && !placement_.Waiting();
   if (entering) {
-    if (pageFullScreen_.OnPageEnter(windowFullScreen).enterWindowFullScreen) EnterFullScreen();
-  } else if (pageFullScreen_.OnPageLeave(windowFullScreen).leaveWindowFullScreen) {
+    // The window waits for the verdict on who asked
+    // (`PageFullScreenAllowed`).
+    pageFullScreen_.OnPageEnter();
+  } else if (pageFullScreen_.OnPageLeave(WindowFullScreen()).leaveWindowFullScreen) {
     LeaveFullScreen();
   }
+}
+
+void CGameDialog::PageFullScreenAllowed(CWebBrowser&) {
+  if (pageFullScreen_.OnPageAllowed(WindowFullScreen()).enterWindowFullScreen) EnterFullScreen();
+}
+
+bool CGameDialog::WindowFullScreen() const {
+  return placement_.State().FullScreen() && !placement_.Waiting();
 }
 
 bool CGameDialog::OnFramePress(GdkEventButton* event) {

@@ -155,6 +155,9 @@ class CGameDialog : public CModalWindow, private IWebBrowserEvents {
   void NavigateComplete2(CWebBrowser& browser, const std::string& address) override;
   void DocumentComplete(CWebBrowser& browser, const std::string& address) override;
   void PageFullScreen(CWebBrowser& browser, bool entering, bool& handled) override;
+  void PageFullScreenAllowed(CWebBrowser& browser) override;
+  // In full screen and settled there.
+  bool WindowFullScreen() const;
   // The window leaves full screen by the player's hand: the page follows.
   void PageFollowsWindowOut();
 

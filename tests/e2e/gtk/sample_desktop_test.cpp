@@ -35,6 +35,28 @@ const char* const kStillBody = R"(<!DOCTYPE html><html><body style="margin:0;bac
 // GTK's window background, which shows where nothing is painted.
 constexpr uint32_t kBackground = 0xF6F5F4;
 
+// A game page of one colour whose full-screen button is the whole page: a
+// click asks for full screen. It reports the click, its size and whether it
+// holds a full-screen element; each report is a fresh address, so none is
+// cached.
+constexpr uint32_t kFullColor = 0x8A2BE2;
+const char* const kFullPage = "/game/full.html";
+const char* const kFullBody = R"(<!DOCTYPE html><html><body style="margin:0;background:#8a2be2">
+<script>
+  var count = 0;
+  function report(what) { new Image().src = '/report?page=full.html&' + what + '&n=' + ++count; }
+  function size() { report('size=' + innerWidth + 'x' + innerHeight); }
+  addEventListener('resize', size);
+  document.addEventListener('click', function () {
+    report('click=1');
+    document.documentElement.requestFullscreen();
+  });
+  document.addEventListener('fullscreenchange', function () {
+    report('full=' + (document.fullscreenElement ? 1 : 0));
+  });
+  size();
+</script></body></html>)";
+
 class SampleDesktopTest : public SampleGameRunTest {
  protected:
   void SetUp() override {
@@ -43,6 +65,21 @@ class SampleDesktopTest : public SampleGameRunTest {
     still.body = kStillBody;
     still.contentType = "text/html; charset=utf-8";
     site_.SetRoute(kStillPage, still);
+    HttpTestRoute full;
+    full.body = kFullBody;
+    full.contentType = "text/html; charset=utf-8";
+    site_.SetRoute(kFullPage, full);
+  }
+
+  // Waits (10 s at most) for a request since `first` that starts with
+  // `prefix`; answers whether one came.
+  bool WaitForRequestSince(size_t first, const std::string& prefix) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (RequestsSince(first, prefix).empty()) {
+      if (Clock::now() >= deadline) return false;
+      SleepMs(100);
+    }
+    return true;
   }
 
   // Pixels of `rect` on the screen whose colour is near `color`.
@@ -56,17 +93,19 @@ class SampleDesktopTest : public SampleGameRunTest {
 
   // Waits up to 5 s for `rect` to show the still page's colour everywhere;
   // answers the screenshot seen last.
-  // Waits (5 s at most) until the page's colour fills `rect` and, when
-  // given, none of it nor of the bare background shows in `frame`: a busy
-  // desktop may take a moment to show what the window drew.
+  // Waits (5 s at most) until the page's colour (the still page's unless
+  // told) fills `rect` and, when given, none of it nor of the bare
+  // background shows in `frame`: a busy desktop may take a moment to show
+  // what the window drew.
   Screenshot WaitForPageColor(const WindowGeometry& rect, const std::string& name,
-                              const WindowGeometry* frame = nullptr) {
+                              const WindowGeometry* frame = nullptr,
+                              uint32_t color = kStillColor) {
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     for (;;) {
       Screenshot shot = Shoot(name);
-      const bool frameShown = !frame || (CountNear(shot, *frame, kStillColor) == 0 &&
+      const bool frameShown = !frame || (CountNear(shot, *frame, color) == 0 &&
                                          CountNear(shot, *frame, kBackground) == 0);
-      if ((CountNear(shot, rect, kStillColor) == rect.width * rect.height && frameShown) ||
+      if ((CountNear(shot, rect, color) == rect.width * rect.height && frameShown) ||
           Clock::now() >= deadline) {
         return shot;
       }
@@ -142,6 +181,67 @@ TEST_F(SampleDesktopTest, XfceFullScreenRoundTripsLeaveNoBandOverThePage) {
     // The strip shows the frame, neither the page nor a bare background.
     EXPECT_EQ(CountNear(shot, titleStrip, kStillColor), 0);
     EXPECT_EQ(CountNear(shot, titleStrip, kBackground), 0);
+  }
+}
+
+// A game page's own full-screen button, clicked for real, gives the window
+// the whole screen with no title strip; Escape or F8 takes the window and
+// the page out together, back to the mode the window had: maximised to the
+// work area, or restored to its restore rectangle.
+TEST_F(SampleDesktopTest, XfcePageFullScreenTakesTheWholeScreenAndLeavesToTheModeBefore) {
+  ASSERT_NO_FATAL_FAILURE(StartGame(kFullPage, {.xfce = true}));
+  const WindowGeometry screen{true, true, 0, 0, 1920, 1080};
+  const WindowGeometry maximised{true, true, 0, kPanelHeight, 1920, kWorkHeight};
+  const WindowGeometry restored{true, true, kRestoredX, kRestoredY, 1000, 630};
+  ASSERT_EQ(WaitGeometry(0, kPanelHeight, 1920, kWorkHeight),
+            Geometry(0, kPanelHeight, 1920, kWorkHeight))
+      << launcher_->Output();
+  ASSERT_NE(WaitForRequest("/report?page=full.html&size="), "") << launcher_->Output();
+  const struct {
+    const char* name;
+    bool restoreFirst;  // by the title bar's maximise/restore button
+    const char* leaveKey;
+    WindowGeometry mode;
+    const char* pageSize;  // in that mode, under the title strip
+  } cases[] = {
+      {"escape-from-maximised", false, "Escape", maximised, "1920x1013"},
+      {"f8-from-maximised", false, "F8", maximised, "1920x1013"},
+      {"escape-from-restored", true, "Escape", restored, "994x600"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.restoreFirst) {
+      const size_t maximisedPage = site_.Requests().size();
+      Click(1920 + kMaximizeX + kButtonSize / 2, kPanelHeight + 13);
+      ASSERT_EQ(WaitGeometry(c.mode.x, c.mode.y, c.mode.width, c.mode.height),
+                Geometry(c.mode.x, c.mode.y, c.mode.width, c.mode.height));
+      ASSERT_EQ(PageSize(maximisedPage, c.pageSize, "full.html"), c.pageSize);
+    }
+    const size_t before = site_.Requests().size();
+    // A page fresh from a new size may not take the first click yet:
+    // clicks go on, a few at most, until the page has one.
+    for (int tries = 0; tries < 5 && RequestsSince(before, "/report?page=full.html&click=").empty();
+         ++tries) {
+      Click(c.mode.x + c.mode.width / 2, c.mode.y + c.mode.height / 2);
+      WaitForRequestSince(before, "/report?page=full.html&click=");
+    }
+    ASSERT_TRUE(WaitForRequestSince(before, "/report?page=full.html&full=1"))
+        << "the page did not enter full screen";
+    EXPECT_EQ(WaitGeometry(0, 0, 1920, 1080), Geometry(0, 0, 1920, 1080));
+    EXPECT_EQ(PageSize(before, "1920x1080", "full.html"), "1920x1080");
+    // The page's colour from corner to corner: no title strip, no panel.
+    const Screenshot shot =
+        WaitForPageColor(screen, "page-full-screen-" + std::string(c.name), nullptr, kFullColor);
+    EXPECT_EQ(CountNear(shot, screen, kFullColor), screen.width * screen.height);
+
+    const size_t inFullScreen = site_.Requests().size();
+    Keys(window_, {c.leaveKey});
+    EXPECT_EQ(WaitGeometry(c.mode.x, c.mode.y, c.mode.width, c.mode.height),
+              Geometry(c.mode.x, c.mode.y, c.mode.width, c.mode.height));
+    // The page left as well: its `document.fullscreenElement` is null.
+    EXPECT_TRUE(WaitForRequestSince(inFullScreen, "/report?page=full.html&full=0"));
+    EXPECT_TRUE(RequestsSince(inFullScreen, "/report?page=full.html&full=1").empty());
+    EXPECT_EQ(PageSize(inFullScreen, c.pageSize, "full.html"), c.pageSize);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -450,13 +451,16 @@ TEST_F(GameDialogTest, APageFullScreenTakesTheWindowAlongAndBack) {
     struct Case {
       const char* name;
       bool restoreFirst;
+      bool bossKeyBetween;  // hidden to the tray and back by its icon
       const char* leaveKey;
       const char* placedAt;
       const char* closeAt;
     };
     const Case cases[] = {
-        {"Escape from maximised", false, "Escape", "0,27 1920x1013", "1892,0 28x26"},
-        {"F8 from restored", true, "F8", "3,27 994x600", "969,0 28x26"},
+        {"Escape from maximised", false, false, "Escape", "0,27 1920x1013", "1892,0 28x26"},
+        {"F8 from restored", true, false, "F8", "3,27 994x600", "969,0 28x26"},
+        {"the boss key between, from restored", true, true, "Escape", "3,27 994x600",
+         "969,0 28x26"},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -473,6 +477,22 @@ TEST_F(GameDialogTest, APageFullScreenTakesTheWindowAlongAndBack) {
           << Text(Allocation(dialog->Browser().Widget()));
       EXPECT_TRUE(dialog->Frame().FullScreen());
       EXPECT_FALSE(gtk_widget_get_visible(dialog->FindButtonByType(5)->GetWidget()));
+      if (c.bossKeyBetween) {
+        key("F9");
+        EXPECT_TRUE(RunMainLoopUntil([&] { return !dialog->IsWindowVisible(); }, kWait));
+        desktop_.ClickTray(TrayEvent::kLeftUp);
+        EXPECT_TRUE(RunMainLoopUntil([&] { return dialog->IsWindowVisible(); }, kWait));
+        // Back as it went: the window and the page both still in full screen.
+        EXPECT_TRUE(RunMainLoopUntil(
+            [&] { return Text(Allocation(dialog->Browser().Widget())) == "0,0 1920x1080"; },
+            kWait))
+            << Text(Allocation(dialog->Browser().Widget()));
+        EXPECT_TRUE(dialog->Frame().FullScreen());
+        EXPECT_FALSE(gtk_widget_get_visible(dialog->FindButtonByType(5)->GetWidget()));
+        EXPECT_EQ(reports(0), round - 1) << "the page left its full screen";
+        EXPECT_TRUE(RunMainLoopUntil([&] { return gtk_window_is_active(dialog->GetWindow()); },
+                                     kWait));
+      }
       key(c.leaveKey);
       EXPECT_TRUE(RunMainLoopUntil([&] { return reports(0) == round; }, kWait));
       EXPECT_TRUE(PlacedAt(*dialog, c.placedAt, c.closeAt))
@@ -484,12 +504,99 @@ TEST_F(GameDialogTest, APageFullScreenTakesTheWindowAlongAndBack) {
     ASSERT_TRUE(RunMainLoopUntil(
         [&] { return Text(Allocation(dialog->Browser().Widget())) == "0,0 1920x1080"; }, kWait));
     click();
-    EXPECT_TRUE(RunMainLoopUntil([&] { return reports(1) == 3; }, kWait));
+    EXPECT_TRUE(RunMainLoopUntil([&] { return reports(1) == 4; }, kWait));
     key("Escape");
-    EXPECT_TRUE(RunMainLoopUntil([&] { return reports(0) == 3; }, kWait));
+    EXPECT_TRUE(RunMainLoopUntil([&] { return reports(0) == 4; }, kWait));
     RunMainLoopFor(0.5);
     EXPECT_TRUE(dialog->Frame().FullScreen());
     EXPECT_EQ(Text(Allocation(dialog->Browser().Widget())), "0,0 1920x1080");
+  });
+}
+
+// Frames in the game page whose embedder lets them go full screen
+// (allow="fullscreen"), side by side, clicked for real:
+// a frame of another site (the same server under its other name) goes out
+// of full screen again and the window never moves; a frame of the page's
+// own site takes the window along, and Escape brings both back.
+TEST_F(GameDialogTest, OnlyTheGamePageAndFramesOfItsSiteTakeTheWindowIntoFullScreen) {
+  const std::string port = std::to_string(server_.Port());
+  auto html = [](const std::string& body) {
+    HttpTestRoute route;
+    route.body = "<!DOCTYPE html><html><body style=\"margin:0\">" + body + "</body></html>";
+    route.contentType = "text/html; charset=utf-8";
+    return route;
+  };
+  const std::string frameStyle = "style=\"float:left;border:0;width:50vw;height:100vh\"";
+  server_.SetRoute("/framed.html",
+                   html("<iframe allow=\"fullscreen\" " + frameStyle + " src=\"http://localhost:" +
+                        port + "/other.html\"></iframe><iframe allow=\"fullscreen\" " +
+                        frameStyle + " src=\"/own.html\"></iframe>"));
+  for (const std::string who : {"other", "own"}) {
+    server_.SetRoute(
+        "/" + who + ".html",
+        html("<button style=\"width:100vw;height:100vh\" "
+             "onclick=\"new Image().src = '/click?" + who + "';"
+             " document.body.requestFullscreen()\">Full</button><script>"
+             "document.addEventListener('fullscreenchange', function () {"
+             "  new Image().src = '/fs?who=" + who + "&on=' +"
+             "      (document.fullscreenElement ? 1 : 0) + '&t=' + Date.now(); });</script>"));
+  }
+  auto reports = [&](const std::string& who, int on) {
+    const std::string prefix = "/fs?who=" + who + "&on=" + std::to_string(on) + "&";
+    int count = 0;
+    for (const std::string& r : server_.Requests()) count += r.rfind(prefix, 0) == 0 ? 1 : 0;
+    return count;
+  };
+  // A frame fresh from its load may not take the first click yet: clicks
+  // go on until the frame has one.
+  auto clickFrame = [&](const char* x, const std::string& who) {
+    for (int tries = 0; tries < 10; ++tries) {
+      ProcessResult r = RunProcess({"/usr/bin/xdotool", "mousemove", x, "400", "click", "1"});
+      ASSERT_EQ(r.exitStatus, 0) << r.err;
+      if (RunMainLoopUntil([&] {
+            const std::vector<std::string> requests = server_.Requests();
+            return std::count(requests.begin(), requests.end(), "/click?" + who) > 0;
+          }, 2)) {
+        return;
+      }
+    }
+    FAIL() << "the frame " << who << " never had the click";
+  };
+  auto dialog = MakeDialog("/framed.html");
+  RunModalScript(*dialog, [&] {
+    ASSERT_TRUE(PlacedAt(*dialog, "0,27 1920x1013", "1892,0 28x26"));
+    ASSERT_TRUE(RunMainLoopUntil([&] { return !dialog->Browser().View() ||
+        !webkit_web_view_is_loading(dialog->Browser().View()); }, kWait));
+    // The other site's frame, in the page's left half.
+    ASSERT_NO_FATAL_FAILURE(clickFrame("400", "other"));
+    bool windowMoved = false;
+    EXPECT_TRUE(RunMainLoopUntil(
+        [&] {
+          windowMoved = windowMoved || dialog->Frame().FullScreen();
+          return reports("other", 1) == 1 && reports("other", 0) == 1;
+        },
+        kWait))
+        << "entered " << reports("other", 1) << ", left " << reports("other", 0);
+    EXPECT_FALSE(windowMoved);
+    EXPECT_FALSE(dialog->Frame().FullScreen());
+    EXPECT_TRUE(PlacedAt(*dialog, "0,27 1920x1013", "1892,0 28x26"))
+        << Text(Allocation(dialog->Browser().Widget()));
+    EXPECT_TRUE(gtk_widget_get_visible(dialog->FindButtonByType(5)->GetWidget()));
+
+    // The page's own frame, in its right half.
+    ASSERT_NO_FATAL_FAILURE(clickFrame("1100", "own"));
+    EXPECT_TRUE(RunMainLoopUntil([&] { return reports("own", 1) == 1; }, kWait));
+    EXPECT_TRUE(RunMainLoopUntil(
+        [&] { return Text(Allocation(dialog->Browser().Widget())) == "0,0 1920x1080"; }, kWait))
+        << Text(Allocation(dialog->Browser().Widget()));
+    EXPECT_TRUE(dialog->Frame().FullScreen());
+    EXPECT_EQ(reports("own", 0), 0);
+    ProcessResult r = RunProcess({"/usr/bin/xdotool", "key", "Escape"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_TRUE(RunMainLoopUntil([&] { return reports("own", 0) == 1; }, kWait));
+    EXPECT_TRUE(PlacedAt(*dialog, "0,27 1920x1013", "1892,0 28x26"))
+        << Text(Allocation(dialog->Browser().Widget()));
+    EXPECT_FALSE(dialog->Frame().FullScreen());
   });
 }
 
