@@ -1,5 +1,6 @@
 # The Windows build: the core's libraries (the package, the update, the
-# browser's GTK-free store), launcher.exe and their tests, cross-built with
+# browser's GTK-free store, the decisions of the game window, the launcher
+# window and the skin), launcher.exe and their tests, cross-built with
 # mingw-w64 and run by CTest through Wine (scripts/wine_run.sh).
 # launcher.exe runs the start-up checks; its windows come later.
 set(LAUNCHER_GUI OFF)
@@ -32,6 +33,9 @@ endif()
 add_subdirectory(package)
 add_subdirectory(update)
 add_subdirectory(browser)
+add_subdirectory(game)
+add_subdirectory(skin)
+add_subdirectory(launcher)
 add_subdirectory(app)
 add_subdirectory(demo)
 if(LAUNCHER_BENCH)

@@ -2,9 +2,25 @@
 
 #include <gtest/gtest.h>
 
-#include "browser/registrable_domain.h"
+#include <map>
+#include <string>
 
 namespace {
+
+// The rule is injected: each front end brings its own public suffix list.
+// This one answers as the list does for the hosts below and, as it does,
+// nothing for addresses, single labels and public suffixes.
+std::string ListedDomain(const std::string& host) {
+  static const std::map<std::string, std::string> kDomains = {
+      {"example.com", "example.com"},         {"game.example.com", "example.com"},
+      {"www.example.com", "example.com"},     {"pay.example.com", "example.com"},
+      {"ads.example.net", "example.net"},     {"example.co.uk", "example.co.uk"},
+      {"a.example.co.uk", "example.co.uk"},   {"b.example.co.uk", "example.co.uk"},
+      {"other.co.uk", "other.co.uk"},         {"evil.co.uk", "evil.co.uk"},
+  };
+  const auto found = kDomains.find(host);
+  return found == kDomains.end() ? "" : found->second;
+}
 
 TEST(FrameSite, SameSiteIsTheSchemeAndTheRegistrableDomain) {
   const struct {
@@ -35,8 +51,8 @@ TEST(FrameSite, SameSiteIsTheSchemeAndTheRegistrableDomain) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.origin) + " ~ " + c.other);
-    EXPECT_EQ(SameSite(c.origin, c.other, RegistrableDomain), c.same);
-    EXPECT_EQ(SameSite(c.other, c.origin, RegistrableDomain), c.same);
+    EXPECT_EQ(SameSite(c.origin, c.other, ListedDomain), c.same);
+    EXPECT_EQ(SameSite(c.other, c.origin, ListedDomain), c.same);
   }
 }
 
@@ -57,27 +73,7 @@ TEST(FrameSite, TheTopDocumentAlwaysCallsAFrameOnlyFromTheTopDocumentsSite) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.origin);
-    EXPECT_EQ(MayCallExternalObject(c.document, c.origin, top, RegistrableDomain), c.may);
-  }
-}
-
-TEST(FrameSite, TheRegistrableDomainComesFromThePublicSuffixList) {
-  const struct {
-    const char* host;
-    const char* domain;
-  } cases[] = {
-      {"www.example.com", "example.com"},
-      {"a.b.example.co.uk", "example.co.uk"},
-      {"user.github.io", "user.github.io"},  // a suffix run by a company
-      {"co.uk", ""},
-      {"localhost", ""},
-      {"127.0.0.1", ""},
-      {"[::1]", ""},
-      {"", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.host);
-    EXPECT_EQ(RegistrableDomain(c.host), c.domain);
+    EXPECT_EQ(MayCallExternalObject(c.document, c.origin, top, ListedDomain), c.may);
   }
 }
 

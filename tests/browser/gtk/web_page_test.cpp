@@ -1,41 +1,14 @@
-// The script caller: the argument split as a table, and calls into a real
-// game page under Xvfb.
+// The script caller: calls into a real game page under Xvfb.
 
 #include "browser/gtk/web_page.h"
 
 #include <gtest/gtest.h>
 
-#include "browser/script_arguments.h"
 #include "browser_host_fixture.h"
 
 namespace {
 
 constexpr char kNullPointerError[] = "JSCall Error:\nNULL pointer";
-
-TEST(SplitScriptArguments, DropsEmptyPiecesAndKeepsAtMostEight) {
-  const struct {
-    const char* text;
-    std::vector<std::string> pieces;
-  } cases[] = {
-      {"", {}},
-      {",", {}},
-      {",,,", {}},
-      {"abc", {"abc"}},
-      {"5,abc", {"5", "abc"}},
-      {"5,,abc", {"5", "abc"}},
-      {",5,abc,", {"5", "abc"}},
-      {",,5,,,abc,,", {"5", "abc"}},
-      {" 5 , abc ", {" 5 ", " abc "}},
-      {"login,1001,\xe4\xb8\xad", {"login", "1001", "\xe4\xb8\xad"}},
-      {"1,2,3,4,5,6,7,8", {"1", "2", "3", "4", "5", "6", "7", "8"}},
-      {"1,2,3,4,5,6,7,8,9,10", {"1", "2", "3", "4", "5", "6", "7", "8"}},
-      {"1,,2,,3,,4,,5,,6,,7,,8,,9", {"1", "2", "3", "4", "5", "6", "7", "8"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(SplitScriptArguments(c.text), c.pieces);
-  }
-}
 
 TEST(WebPage, UnboundCallerRecordsANullPointer) {
   CWebPage page;
