@@ -24,8 +24,11 @@ constexpr int kScreenWidth = 1920, kScreenHeight = 1080, kTitleHeight = 27;
 // The short time limit the tests configure, in seconds.
 constexpr int kPageTimeout = 2;
 // Seconds from the decision to the screen: a page area shown for the first
-// time is painted, and the screenshots are taken one after another.
-constexpr double kShowingLatency = 2.5;
+// time is painted, and the screenshots are taken one after another. On a
+// loaded machine that takes several seconds; the bound still tells the
+// configured time limit from the default one.
+constexpr double kShowingLatency = 6;
+static_assert(kPageTimeout + kShowingLatency < kDefaultPageTimeout);
 // The built-in offline page's background, and the operator's page below.
 constexpr uint32_t kOfflineColor = 0x2B3A4A;
 constexpr uint32_t kOperatorColor = 0x00A0A0;
