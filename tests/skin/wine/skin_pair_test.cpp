@@ -227,4 +227,16 @@ TEST_F(SkinWindowsUnderWine, HoveringTheButtonShowsItsTooltip) {
       << probe_->Output();
 }
 
+// Escape in the control window is its Cancel, which closes the artwork
+// window and with it the pair. With no window manager the keyboard follows
+// the pointer, so the pointer rests on the controls.
+TEST_F(SkinWindowsUnderWine, EscapeInTheControlWindowClosesThePair) {
+  Xdo({"mousemove", X(kButtonX + 20), Y(kButtonY + 20), "sleep", "0.2", "key", "Escape"});
+  int status = -1;
+  ASSERT_TRUE(probe_->WaitExit(kWaitMs, &status)) << probe_->Output();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Count("closed\t2"), 1) << probe_->Output();  // IDCANCEL
+  EXPECT_TRUE(WaitUntil([&] { return PairWindows().empty(); }));
+}
+
 }  // namespace
