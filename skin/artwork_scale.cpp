@@ -13,3 +13,7 @@ int ArtworkWindowScale(int desktopScale, int width, int height, const ScreenRect
   }
   return 1;
 }
+
+ScreenPoint CenterInWorkArea(const ScreenRect& workArea, int width, int height) {
+  return {workArea.x + (workArea.width - width) / 2, workArea.y + (workArea.height - height) / 2};
+}

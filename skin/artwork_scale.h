@@ -9,3 +9,7 @@
 // else the largest smaller one at which it fits, else 1. A window larger
 // than the screen would put its buttons (close, minimise) out of reach.
 int ArtworkWindowScale(int desktopScale, int width, int height, const ScreenRect& workArea);
+
+// The top-left corner of a width x height window centred in `workArea`
+// (halves rounded toward zero). Both front ends place the artwork window so.
+ScreenPoint CenterInWorkArea(const ScreenRect& workArea, int width, int height);

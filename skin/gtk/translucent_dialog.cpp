@@ -48,10 +48,6 @@ void AddControls(GtkWidget* host, cairo_region_t* region) {
 
 }  // namespace
 
-ScreenPoint CenterInWorkArea(const ScreenRect& workArea, int width, int height) {
-  return {workArea.x + (workArea.width - width) / 2, workArea.y + (workArea.height - height) / 2};
-}
-
 CTranslucentDialog::CTranslucentDialog(Image image, Desktop& desktop)
     : CModalWindow(desktop), backgroundImage(std::move(image)) {}
 

@@ -14,10 +14,6 @@
 
 class CStandardDialog;
 
-// The top-left corner of a width x height window centred in `workArea`
-// (halves rounded toward zero).
-ScreenPoint CenterInWorkArea(const ScreenRect& workArea, int width, int height);
-
 // The artwork half of a translucent window pair: one borderless top-level
 // window of the artwork's size that shows the artwork with its per-pixel
 // alpha. The companion `CStandardDialog` lays its controls over the artwork
