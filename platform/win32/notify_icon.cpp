@@ -1,7 +1,5 @@
 #include "platform/win32/notify_icon.h"
 
-#include <windowsx.h>
-
 #include <algorithm>
 
 #include "package/win32/wide_text.h"
@@ -86,9 +84,11 @@ LRESULT CALLBACK NotifyIcon::WindowProcedure(HWND window, UINT message, WPARAM w
   if (!self) return DefWindowProcW(window, message, wParam, lParam);
   if (message == kCallbackMessage) {
     if (wParam != kIconId) return 1;
-    // Where the pointer was when the shell saw the mouse message.
-    const DWORD position = GetMessagePos();
-    const ScreenPoint at{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
+    // The shell's message carries no position, and GetMessagePos would give
+    // the one of this thread's last message: the cursor is read instead.
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    const ScreenPoint at{cursor.x, cursor.y};
     switch (LOWORD(lParam)) {
       case WM_LBUTTONUP:
         self->Report(TrayEvent::kLeftUp, at);
