@@ -14,9 +14,15 @@
 //                                      echoed <TAB> argument   (each, as the started copy got it)
 //       ARGS-FILE (UTF-8): a folder name to make under %TEMP%, then the arguments
 //   echo OUT-FILE ARGUMENT...          writes its arguments to OUT-FILE, one a line
+//   forget-icon                        forgotten <TAB> 1|0
+//       (takes the icon of another probe out of the notification area, as a
+//       restarting Explorer loses it)
+//   taskbar-created                    broadcast <TAB> 1|0
+//       (tells every window that the taskbar is back, as Explorer does)
 //   listen KEY                         listening | taken, then reached (and ends)
 //   reach KEY                          reached <TAB> 1|0
 #include <windows.h>
+#include <shellapi.h>
 
 #include <atomic>
 #include <cstdio>
@@ -227,6 +233,22 @@ int Listen(Desktop& desktop, const std::vector<std::string>& args) {
   return listener ? RunMessageLoop() : 0;
 }
 
+int ForgetIcon() {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = FindWindowW(L"LauncherNotifyIcon", nullptr);
+  data.uID = 128;
+  Say(std::string("forgotten\t") + (data.hWnd && Shell_NotifyIconW(NIM_DELETE, &data) ? "1" : "0"));
+  return 0;
+}
+
+int TaskbarCreated() {
+  const BOOL sent =
+      SendNotifyMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  Say(std::string("broadcast\t") + (sent ? "1" : "0"));
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -234,6 +256,8 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 2; i < argc; ++i) args.push_back(Utf8FromWide(argv[i]));
   const std::string command = argc > 1 ? Utf8FromWide(argv[1]) : "";
   if (command == "echo") return Echo(args);
+  if (command == "forget-icon") return ForgetIcon();
+  if (command == "taskbar-created") return TaskbarCreated();
   std::string why;
   std::unique_ptr<Desktop> desktop = StartWin32Desktop(&why);
   if (!desktop) {

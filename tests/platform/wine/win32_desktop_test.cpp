@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "package/images.h"
 #include "support/gtk/xvfb_session.h"
 #include "support/test_package.h"
 #include "support/wine/shown_dialogs.h"
@@ -139,6 +140,26 @@ class Win32Desktop : public testing::Test {
     return std::nullopt;
   }
 
+  // Waits (bounded) until Wine's window for a tray icon shows in the tray
+  // host's strip along the top (answered), or until none does (nothing
+  // answered). It is the only visible window of Wine's desktop process here.
+  std::optional<WindowGeometry> WaitTrayIcon(bool shown) {
+    for (int waited = 0; waited < kWaitMs; waited += 100) {
+      ProcessResult found =
+          display_->XdoTool({"search", "--onlyvisible", "--class", "explorer.exe"});
+      std::optional<WindowGeometry> icon;
+      if (!found.out.empty()) {
+        const WindowGeometry place = display_->Geometry(std::stoul(found.out));
+        if (place.viewable && place.width >= 8 && place.y >= 0 && place.y + place.height <= 40) {
+          icon = place;
+        }
+      }
+      if (icon.has_value() == shown) return icon;
+      SleepMs(100);
+    }
+    return shown ? std::nullopt : std::optional<WindowGeometry>(WindowGeometry{});
+  }
+
   void Click(int x, int y, const char* button = "1") {
     // No --sync: with the pointer already there it would wait for a move
     // that never comes.
@@ -257,9 +278,24 @@ TEST_F(Win32Desktop, APopupMenuShowsItsItemsAtThePointAndAClickChoosesOne) {
   }
 }
 
-TEST_F(Win32Desktop, TheTrayIconSitsInTheTrayHostAndHearsRealClicks) {
+TEST_F(Win32Desktop, TheTrayIconSitsInTheTrayHostHearsRealClicksAndComesBackWithTheTaskbar) {
+  // The left half transparent (and green where the alpha were ignored),
+  // the right half opaque orange.
+  constexpr uint32_t kOrange = 0xE08020;
+  std::vector<uint8_t> pixels;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const bool left = x < 8;
+      pixels.insert(pixels.end(), {static_cast<uint8_t>(left ? 0x00 : 0x20),
+                                   static_cast<uint8_t>(left ? 0xFF : 0x80),
+                                   static_cast<uint8_t>(left ? 0x00 : 0xE0),
+                                   static_cast<uint8_t>(left ? 0x00 : 0xFF)});
+    }
+  }
+  std::string png;
+  ASSERT_TRUE(EncodePng(16, 16, true, pixels, &png));
   TempDir dir;
-  WriteText(dir.File("icon.png"), MakeTestPng(16, 16, true));
+  WriteText(dir.File("icon.png"), png);
   std::unique_ptr<BackgroundProcess> probe =
       Probe({"tray", WindowsPath(dir.File("icon.png")), "游戏 tip"});
   ASSERT_TRUE(probe);
@@ -267,36 +303,45 @@ TEST_F(Win32Desktop, TheTrayIconSitsInTheTrayHostAndHearsRealClicks) {
   ASSERT_EQ(added.size(), 1u) << probe->Output();
   EXPECT_EQ(added[0], (std::vector<std::string>{"embedded 1", "area 1"}));
 
-  // Wine's window for the icon, embedded in the tray host's panel; the only
-  // visible window of Wine's desktop process here.
-  // It counts as there once it shows in the host's strip along the top.
-  std::optional<WindowGeometry> icon;
-  for (int waited = 0; waited < kWaitMs && !icon; waited += 100) {
-    ProcessResult found = display_->XdoTool({"search", "--onlyvisible", "--class", "explorer.exe"});
-    if (!found.out.empty()) {
-      const WindowGeometry place = display_->Geometry(std::stoul(found.out));
-      if (place.viewable && place.width >= 8 && place.y >= 0 && place.y + place.height <= 40) {
-        icon = place;
-      }
-    }
-    if (!icon) SleepMs(100);
-  }
+  std::optional<WindowGeometry> icon = WaitTrayIcon(true);
   ASSERT_TRUE(icon) << "no icon in the tray host";
   const int x = icon->x + icon->width / 2, y = icon->y + icon->height / 2;
   const std::string at = std::to_string(x) + " " + std::to_string(y);
+  // The icon is drawn in the middle of its window: its left half shows the
+  // host's background, as the window's corner does.
+  // (It is painted once the window shows: the right half is waited for.)
+  Screenshot shot = display_->Capture();
+  for (int waited = 0; waited < kWaitMs; waited += 100) {
+    if (ColorNear(shot.At(icon->x + icon->width * 7 / 10, y), kOrange)) break;
+    SleepMs(100);
+    shot = display_->Capture();
+  }
+  const uint32_t background = shot.At(icon->x, icon->y);
+  const uint32_t leftHalf = shot.At(icon->x + icon->width * 3 / 10, y);
+  const uint32_t rightHalf = shot.At(icon->x + icon->width * 7 / 10, y);
+  EXPECT_TRUE(ColorNear(rightHalf, kOrange)) << std::hex << rightHalf;
+  EXPECT_TRUE(ColorNear(leftHalf, background)) << std::hex << leftHalf << " on " << background;
+
+  Click(x, y, "3");
+  auto events = WaitTagged(*probe, "event", 1);
+  ASSERT_EQ(events.size(), 1u) << probe->Output();
+  EXPECT_EQ(events[0], (std::vector<std::string>{"rightup", at}));
+
+  // A restarted Explorer has lost the icon and says that the taskbar is
+  // back: the icon is added again.
+  EXPECT_EQ(Tagged(RunProbe({"forget-icon"}), "forgotten"),
+            (std::vector<std::vector<std::string>>{{"1"}}));
+  ASSERT_FALSE(WaitTrayIcon(false)) << "the icon stayed in the tray host";
+  EXPECT_EQ(Tagged(RunProbe({"taskbar-created"}), "broadcast"),
+            (std::vector<std::vector<std::string>>{{"1"}}));
+  icon = WaitTrayIcon(true);
+  ASSERT_TRUE(icon) << "the icon did not come back";
 
   // The probe ends after the first left-up.
-  const struct {
-    const char* button;
-    const char* event;
-  } clicks[] = {{"3", "rightup"}, {"1", "leftup"}};
-  for (size_t i = 0; i < std::size(clicks); ++i) {
-    SCOPED_TRACE(clicks[i].event);
-    Click(x, y, clicks[i].button);
-    const auto events = WaitTagged(*probe, "event", i + 1);
-    ASSERT_EQ(events.size(), i + 1) << probe->Output();
-    EXPECT_EQ(events[i], (std::vector<std::string>{clicks[i].event, at}));
-  }
+  Click(icon->x + icon->width / 2, icon->y + icon->height / 2, "1");
+  events = WaitTagged(*probe, "event", 2);
+  ASSERT_EQ(events.size(), 2u) << probe->Output();
+  EXPECT_EQ(events[1][0], "leftup");
   int status = -1;
   EXPECT_TRUE(probe->WaitExit(kWaitMs, &status)) << probe->Output();
   EXPECT_EQ(status, 0) << probe->Output();
