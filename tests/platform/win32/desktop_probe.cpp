@@ -13,6 +13,7 @@
 //   start ARGS-FILE                    started <TAB> 1|0 <TAB> why
 //                                      echoed <TAB> argument   (each, as the started copy got it)
 //       ARGS-FILE (UTF-8): a folder name to make under %TEMP%, then the arguments
+//   open ADDRESS                       opened <TAB> 1|0
 //   echo OUT-FILE ARGUMENT...          writes its arguments to OUT-FILE, one a line
 //   forget-icon                        forgotten <TAB> 1|0
 //       (takes the icon of another probe out of the notification area, as a
@@ -271,6 +272,10 @@ int wmain(int argc, wchar_t** argv) {
   if (command == "screen") return Screen(*desktop);
   if (command == "start") return Start(*desktop, args);
   if (command == "listen") return Listen(*desktop, args);
+  if (command == "open") {
+    Say(std::string("opened\t") + (desktop->OpenAddress(args.empty() ? "" : args[0]) ? "1" : "0"));
+    return 0;
+  }
   if (command == "reach") {
     Say(std::string("reached\t") + (desktop->ReachRunningInstance(args.at(0)) ? "1" : "0"));
     return 0;

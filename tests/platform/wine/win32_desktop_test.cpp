@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -412,6 +413,29 @@ TEST_F(Win32Desktop, ALaterStartReachesTheInstanceThatListensForItsKey) {
   ASSERT_TRUE(listener->WaitExit(kWaitMs, &status)) << listener->Output();
   EXPECT_EQ(status, 0);
   EXPECT_EQ(Tagged(listener->Output(), "reached").size(), 1u) << listener->Output();
+}
+
+// Last: the window opened for the folder stays on the screen until the
+// session ends.
+TEST_F(Win32Desktop, AnAddressOpensWithTheProgramThatHandlesIt) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("opened folder"));
+  const struct {
+    const char* name;
+    std::string address;
+    const char* opened;
+  } cases[] = {
+      {"nothing", "", "0"},
+      {"a missing folder", WindowsPath(dir.File("missing folder")), "0"},
+      {"a folder", WindowsPath(dir.File("opened folder")), "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Tagged(RunProbe({"open", c.address}), "opened"),
+              (std::vector<std::vector<std::string>>{{c.opened}}));
+  }
+  // Wine's file browser, which handles folders, shows the one opened.
+  EXPECT_FALSE(display_->FindWindows("^opened folder$", true, kWaitMs).empty());
 }
 
 }  // namespace
