@@ -69,7 +69,7 @@ class Desktop {
   virtual ~Desktop() = default;
 
   // A modal message box; `owner` is the window it belongs to (a GtkWindow in
-  // the GTK backend), or null.
+  // the GTK backend, an HWND in the Win32 one), or null.
   virtual MessageAnswer ShowMessage(const std::string& text, const std::string& caption,
                                     MessageButtons buttons, void* owner) = 0;
 
@@ -118,3 +118,9 @@ class Desktop {
 // GDK_BACKEND asks for). Answers null, with the reason in `why`, when no
 // display can be opened.
 std::unique_ptr<Desktop> StartGtkDesktop(int* argc, char*** argv, std::string* why);
+
+// Starts the Win32 desktop for the calling thread, which becomes the UI
+// thread: tasks, tray events and start requests arrive through its message
+// loop (platform/win32/message_loop.h). Answers null, with the reason in
+// `why`, when its hidden window cannot be made.
+std::unique_ptr<Desktop> StartWin32Desktop(std::string* why);

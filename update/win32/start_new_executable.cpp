@@ -3,32 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "package/win32/quoted_command_line.h"
 #include "package/win32/wide_text.h"
 #include "update_worker.h"
-
-namespace {
-
-// One argument as the C runtime of the started program splits its command
-// line back: in double quotes, a quote inside escaped with a backslash, and
-// backslashes doubled where a quote follows them.
-std::wstring QuotedArgument(const std::wstring& argument) {
-  std::wstring quoted = L"\"";
-  size_t backslashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(backslashes * 2, L'\\');
-  quoted += L'"';
-  return quoted;
-}
-
-}  // namespace
 
 bool StartNewExecutableAndExit(const std::string& executablePath, std::string* why) {
   // The program is named on its own, and its command line is its own path

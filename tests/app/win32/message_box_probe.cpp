@@ -6,6 +6,8 @@
 //   text <TAB> the text of each static control that has one
 //   icon <TAB> for an icon shown beside the text
 //   button <TAB> caption <TAB> left top width height (screen pixels)
+//   default <TAB> the caption of the button that Enter presses
+//   owner <TAB> the title of the window the box belongs to, when it has one
 #include <windows.h>
 
 #include <cstdio>
@@ -43,6 +45,9 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM) {
     GetWindowRect(control, &r);
     std::printf("button\t%s\t%ld %ld %ld %ld\n", text.c_str(), r.left, r.top, r.right - r.left,
                 r.bottom - r.top);
+    if ((GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+      std::printf("default\t%s\n", text.c_str());
+    }
   }
   return TRUE;
 }
@@ -51,6 +56,7 @@ BOOL CALLBACK PrintDialog(HWND window, LPARAM) {
   // "#32770" is the class of every dialog box, message boxes included.
   if (!IsWindowVisible(window) || ClassOf(window) != "#32770") return TRUE;
   std::printf("dialog\t%s\n", WindowText(window).c_str());
+  if (HWND owner = GetWindow(window, GW_OWNER)) std::printf("owner\t%s\n", WindowText(owner).c_str());
   EnumChildWindows(window, PrintControl, 0);
   return TRUE;
 }

@@ -18,6 +18,7 @@
 #include "package/package_reader.h"
 #include "support/gtk/xvfb_session.h"
 #include "support/test_package.h"
+#include "support/wine/shown_dialogs.h"
 #include "support/wine/wine_session.h"
 
 namespace {
@@ -37,14 +38,6 @@ struct ShownBox {
   int buttons = 0;
   int okX = 0, okY = 0;  // the middle of the first button
 };
-
-std::vector<std::string> SplitTabs(const std::string& line) {
-  std::vector<std::string> fields;
-  std::stringstream in(line);
-  std::string field;
-  while (std::getline(in, field, '\t')) fields.push_back(field);
-  return fields;
-}
 
 class LauncherExe : public testing::Test {
  protected:
@@ -88,28 +81,17 @@ class LauncherExe : public testing::Test {
     ShownBox box;
     ProcessResult probe = wine_->Run({probeExe_});
     EXPECT_EQ(probe.exitStatus, 0) << probe.err;
-    std::stringstream lines(probe.out);
-    std::string line;
-    int dialogs = 0;
-    while (std::getline(lines, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      const std::vector<std::string> fields = SplitTabs(line);
-      if (fields.empty()) continue;
-      if (fields[0] == "dialog" && fields.size() == 2) {
-        ++dialogs;
-        box.caption = fields[1];
-      } else if (fields[0] == "text" && fields.size() == 2) {
-        box.texts.push_back(fields[1]);
-      } else if (fields[0] == "icon") {
-        ++box.icons;
-      } else if (fields[0] == "button" && fields.size() == 3 && box.buttons++ == 0) {
-        int left = 0, top = 0, width = 0, height = 0;
-        std::stringstream(fields[2]) >> left >> top >> width >> height;
-        box.okX = left + width / 2;
-        box.okY = top + height / 2;
-      }
+    const std::vector<ShownDialog> dialogs = ParseShownDialogs(probe.out);
+    EXPECT_EQ(dialogs.size(), 1u) << probe.out;
+    if (dialogs.empty()) return box;
+    box.caption = dialogs[0].caption;
+    box.texts = dialogs[0].texts;
+    box.icons = dialogs[0].icons;
+    box.buttons = static_cast<int>(dialogs[0].buttons.size());
+    if (!dialogs[0].buttons.empty()) {
+      box.okX = dialogs[0].buttons[0].x;
+      box.okY = dialogs[0].buttons[0].y;
     }
-    EXPECT_EQ(dialogs, 1) << probe.out;
     return box;
   }
 
