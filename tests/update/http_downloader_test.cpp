@@ -1,11 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <signal.h>
-#include <sys/resource.h>
-#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +12,7 @@
 #include "update/server_url.h"
 #include "tls_test_server.h"
 #include "update_test_support.h"
+#include "update_test_system.h"
 
 namespace {
 
@@ -134,26 +129,17 @@ TEST_F(HttpDownloaderTest, ALocalFileThatCannotBeWrittenAnswersFalse) {
 }
 
 TEST_F(HttpDownloaderTest, AFullDiskAnswersFalseAndLeavesNoPartialFile) {
-#ifdef _WIN32
-  GTEST_SKIP() << "a full disk is made by a file size limit, which Windows does not have";
-#else
+  if (!HasFileSizeLimit()) {
+    GTEST_SKIP() << "a full disk is made by a file size limit, which Windows does not have";
+  }
   // A full disk, made by a file size limit: the partial file goes as well.
   server_.SetBody("/v", PatternBytes(1024 * 1024));
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct sigaction ignore {}, previous{};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
-  rlimit small = saved;
-  small.rlim_cur = 64 * 1024;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  ASSERT_TRUE(LimitFileSize(64 * 1024));
   const bool ok = Download(server_.Url("/v"));
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &previous, nullptr);
+  RestoreFileSizeLimit();
   EXPECT_FALSE(ok);
   EXPECT_NE(why_.find("cannot write"), std::string::npos) << why_;
   EXPECT_FALSE(Exists(target_));
-#endif
 }
 
 TEST_F(HttpDownloaderTest, ABodyLargerThanTheBoundNeverReachesTheDisk) {
@@ -248,13 +234,11 @@ TEST_F(HttpDownloaderTest, HttpsRefusesACertificateTheSystemDoesNotTrust) {
   EXPECT_FALSE(
       Download("https://127.0.0.1:" + std::to_string(tls.Port()) + TlsTestServer::kPath));
   EXPECT_FALSE(Exists(target_));
-#ifdef _WIN32
-  if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) {
+  if (RunsUnderWine()) {
     GTEST_SKIP() << "Wine's WinHTTP reports a refused certificate as a failed handshake "
                     "(error 12157), so the reason cannot name the certificate: "
                  << why_;
   }
-#endif
   EXPECT_NE(why_.find("certificate"), std::string::npos) << why_;
 }
 
@@ -293,67 +277,6 @@ TEST_F(HttpDownloaderTest, AnHttpsServerIsReachedOverTls) {
     unlink(target_.c_str());
   }
 }
-
-// The proxy the player set: on Linux in the environment, on Windows in the
-// Internet options (the connection settings the system keeps per user, in
-// the form its settings pages write them).
-class PlayerProxy {
- public:
-  explicit PlayerProxy(const std::string& hostAndPort) {
-#ifdef _WIN32
-    RegCreateKeyExW(HKEY_CURRENT_USER, kConnections, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                    &key_, nullptr);
-    DWORD size = 0;
-    if (RegQueryValueExW(key_, kSettings, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
-      saved_.resize(size);
-      RegQueryValueExW(key_, kSettings, nullptr, nullptr, saved_.data(), &size);
-    }
-    // A version, a change counter, the kinds in use (direct and a named
-    // proxy), then the proxy, the bypass list and the configuration script,
-    // each as a length and 8-bit characters.
-    std::string blob;
-    const auto add = [&blob](uint32_t value) {
-      blob.append(reinterpret_cast<const char*>(&value), sizeof value);
-    };
-    add(0x46);
-    add(1);
-    add(kDirect | kNamedProxy);
-    add(static_cast<uint32_t>(hostAndPort.size()));
-    blob += hostAndPort;
-    add(0);
-    add(0);
-    blob.append(32, '\0');
-    RegSetValueExW(key_, kSettings, 0, REG_BINARY, reinterpret_cast<const BYTE*>(blob.data()),
-                   static_cast<DWORD>(blob.size()));
-#else
-    setenv("http_proxy", ("http://" + hostAndPort).c_str(), 1);
-#endif
-  }
-  ~PlayerProxy() {
-#ifdef _WIN32
-    if (saved_.empty()) {
-      RegDeleteValueW(key_, kSettings);
-    } else {
-      RegSetValueExW(key_, kSettings, 0, REG_BINARY, saved_.data(),
-                     static_cast<DWORD>(saved_.size()));
-    }
-    RegCloseKey(key_);
-#else
-    unsetenv("http_proxy");
-#endif
-  }
-
- private:
-#ifdef _WIN32
-  static constexpr wchar_t kConnections[] =
-      L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
-  static constexpr wchar_t kSettings[] = L"DefaultConnectionSettings";
-  static constexpr uint32_t kDirect = 1;
-  static constexpr uint32_t kNamedProxy = 2;
-  HKEY key_ = nullptr;
-  std::vector<BYTE> saved_;
-#endif
-};
 
 TEST_F(HttpDownloaderTest, ProxiesComeFromThePlayersSettings) {
   // A proxy receives the whole address as the request target.

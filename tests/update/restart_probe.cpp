@@ -14,13 +14,7 @@
 #include "package/self_path.h"
 #include "update/update_files.h"
 #include "update/update_worker.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#include <shellapi.h>
-
-#include "package/win32/wide_text.h"
-#endif
+#include "update_test_system.h"
 
 namespace {
 
@@ -45,7 +39,7 @@ int UpdateInPlace(const std::string& self, const std::string& marker) {
 
 }  // namespace
 
-int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+int main(int argc, char** argv) {
   const std::string self = SelfExecutablePath();
   std::string target, why;
   const std::string updateMarker = FolderOf(self) + "/update-from";
@@ -58,16 +52,7 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
     return 3;
   }
 
-  std::vector<std::string> arguments;
-#ifdef _WIN32
-  // Split by the system's own rules, as the C runtime of any program does.
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  for (int i = 0; wide && i < count; ++i) arguments.push_back(Utf8FromWide(wide[i]));
-  LocalFree(wide);
-#else
-  arguments.assign(argv, argv + argc);
-#endif
+  const std::vector<std::string> arguments = ProgramArguments(argc, argv);
   std::string text = self + "\n";
   for (const std::string& argument : arguments) text += argument + "\n";
   if (!WriteFileAtomically(FolderOf(self) + "/started", text, 0644, &why)) {

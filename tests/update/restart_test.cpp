@@ -11,14 +11,7 @@
 #include "update/update_files.h"
 #include "update/update_worker.h"
 #include "update_test_support.h"
-
-#ifdef _WIN32
-#include <windows.h>
-
-#include "package/win32/wide_text.h"
-#else
-#include "support/run_process.h"
-#endif
+#include "update_test_system.h"
 
 namespace {
 
@@ -44,33 +37,6 @@ bool WaitForFile(const std::string& path, int seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
-}
-
-// Runs `program` (a path without quotes) to its end; its exit status, -1
-// when it could not be started or did not end within a minute.
-int RunToItsEnd(const std::string& program) {
-#ifdef _WIN32
-  const std::wstring path = WideFromUtf8(program);
-  std::wstring commandLine = L"\"" + path + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION started{};
-  if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &started)) {
-    return -1;
-  }
-  DWORD status = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(started.hProcess, 60 * 1000) != WAIT_OBJECT_0 ||
-      !GetExitCodeProcess(started.hProcess, &status)) {
-    TerminateProcess(started.hProcess, 1);
-    status = static_cast<DWORD>(-1);
-  }
-  CloseHandle(started.hThread);
-  CloseHandle(started.hProcess);
-  return static_cast<int>(status);
-#else
-  return RunProcess({program}).exitStatus;
-#endif
 }
 
 TEST(UpdateRestart, TheNewExecutableStartsWithItsOwnPathAloneWhateverItsFolderIsCalled) {

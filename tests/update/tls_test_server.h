@@ -29,6 +29,13 @@ class TlsTestServer {
   std::string Output() const;
 
  private:
+  static constexpr char kOpenssl[] = "/usr/bin/openssl";
+  // openssl's arguments that make the key and the certificate.
+  static const char kMakeCertificate[];
+  // The server's command, run in the folder.
+  static std::string ServeCommand(int connections);
+
+  // Started and ended in each system's own way (posix/, win32/).
   void Start(int connections);
   void Stop();
 

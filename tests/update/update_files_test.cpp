@@ -12,10 +12,9 @@
 #include "update/executable_identity.h"
 #include "update/update_files.h"
 #include "update_test_support.h"
+#include "update_test_system.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
@@ -285,11 +284,11 @@ TEST(UpdateFiles, AFailedReplacementLeavesTheInstalledFileAlone) {
   enum class Fault { kNameRemoved, kNameReplaced, kOtherFileSystem, kInstalledHeldOpen };
   std::vector<Fault> faults = {Fault::kNameRemoved, Fault::kNameReplaced,
                                Fault::kOtherFileSystem};
-#ifdef _WIN32
-  // Another program (a virus scanner, say) reads the installed executable
-  // and lets nobody rename it meanwhile.
-  faults.push_back(Fault::kInstalledHeldOpen);
-#endif
+  if (FilesCanBeHeldAgainstRenaming()) {
+    // Another program (a virus scanner, say) reads the installed executable
+    // and lets nobody rename it meanwhile.
+    faults.push_back(Fault::kInstalledHeldOpen);
+  }
   std::vector<std::string> untried;
   for (SwapMethod method : {SwapMethod::kHardLink, SwapMethod::kRename}) {
     for (Fault fault : faults) {
@@ -328,22 +327,17 @@ TEST(UpdateFiles, AFailedReplacementLeavesTheInstalledFileAlone) {
         }
       }
 
-#ifdef _WIN32
-      HANDLE held = INVALID_HANDLE_VALUE;
+      std::shared_ptr<void> held;
       if (fault == Fault::kInstalledHeldOpen) {
-        held = CreateFileW(PathOf(installed).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        held = HoldOpenAgainstRenaming(installed);
+        ASSERT_TRUE(held);
       }
-#endif
 
       std::string why;
       EXPECT_FALSE(ReplaceExecutable(download.get(), installed, &why, method));
       EXPECT_FALSE(why.empty());
       download.reset();
-#ifdef _WIN32
-      if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-#endif
+      held.reset();
       EXPECT_EQ(ReadAll(installed), old);
       EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"launcher.bin"});
     }
