@@ -30,7 +30,7 @@ CStandardDialog::~CStandardDialog() {
 }
 
 bool CStandardDialog::CreateAndShow(HWND owner, const std::string& title) {
-  if (window_ || !owner || !RegisterOnce(StaticWindowProc)) return false;
+  if (window_ || !owner || !RegisterOnce(WindowObject<CStandardDialog>::Procedure)) return false;
   RECT place = {};
   GetWindowRect(owner, &place);
   if (!keyBrush_) keyBrush_ = CreateSolidBrush(colorKey_);
@@ -95,28 +95,4 @@ LRESULT CStandardDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       break;
   }
   return DefWindowProcW(window_, message, wParam, lParam);
-}
-
-LRESULT CALLBACK CStandardDialog::StaticWindowProc(HWND window, UINT message, WPARAM wParam,
-                                                   LPARAM lParam) {
-  CStandardDialog* self = nullptr;
-  if (message == WM_NCCREATE) {
-    self = static_cast<CStandardDialog*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->window_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  } else {
-    self = reinterpret_cast<CStandardDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  }
-  if (!self) return DefWindowProcW(window, message, wParam, lParam);
-  LRESULT result = 0;
-  try {
-    result = self->WindowProc(message, wParam, lParam);
-  } catch (...) {
-    result = DefWindowProcW(window, message, wParam, lParam);
-  }
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    self->window_ = nullptr;
-  }
-  return result;
 }

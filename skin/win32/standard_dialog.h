@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "skin/win32/window_object.h"
+
 class CTranslucentDialog;
 
 // Sent by the control window to an owner-drawn child with the
@@ -53,8 +55,7 @@ class CStandardDialog {
 
  private:
   void CloseOwner();
-  static LRESULT CALLBACK StaticWindowProc(HWND window, UINT message, WPARAM wParam,
-                                           LPARAM lParam);
+  friend struct WindowObject<CStandardDialog>;
 
   COLORREF colorKey_;
   CTranslucentDialog* translucentWindow_;

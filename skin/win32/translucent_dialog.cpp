@@ -42,7 +42,7 @@ CTranslucentDialog::~CTranslucentDialog() {
 }
 
 bool CTranslucentDialog::Create(HWND parent) {
-  if (window_ || !RegisterOnce(StaticWindowProc)) return false;
+  if (window_ || !RegisterOnce(WindowObject<CTranslucentDialog>::Procedure)) return false;
   const int width = backgroundImage.width, height = backgroundImage.height;
   const ScreenPoint at = centerOnCreate ? CenterInWorkArea(WorkArea(), width, height) : ScreenPoint{};
   // WM_CREATE makes the companion over this rectangle.
@@ -153,28 +153,4 @@ LRESULT CTranslucentDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
       break;
   }
   return DefWindowProcW(window_, message, wParam, lParam);
-}
-
-LRESULT CALLBACK CTranslucentDialog::StaticWindowProc(HWND window, UINT message, WPARAM wParam,
-                                                      LPARAM lParam) {
-  CTranslucentDialog* self = nullptr;
-  if (message == WM_NCCREATE) {
-    self = static_cast<CTranslucentDialog*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->window_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  } else {
-    self = reinterpret_cast<CTranslucentDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  }
-  if (!self) return DefWindowProcW(window, message, wParam, lParam);
-  LRESULT result = 0;
-  try {
-    result = self->WindowProc(message, wParam, lParam);
-  } catch (...) {
-    result = DefWindowProcW(window, message, wParam, lParam);
-  }
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    self->window_ = nullptr;
-  }
-  return result;
 }

@@ -7,6 +7,7 @@
 
 #include "package/images.h"
 #include "skin/render_listener.h"
+#include "skin/win32/window_object.h"
 
 class CStandardDialog;
 
@@ -66,8 +67,7 @@ class CTranslucentDialog : public IRenderListener {
  private:
   bool Create(HWND parent);
   bool OnCreate();
-  static LRESULT CALLBACK StaticWindowProc(HWND window, UINT message, WPARAM wParam,
-                                           LPARAM lParam);
+  friend struct WindowObject<CTranslucentDialog>;
 
   std::string title_;
   HWND window_ = nullptr;
