@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "browser/registrable_domain.h"
-
 namespace {
 
 constexpr char kTop[] = "http://127.0.0.1:8080";
+
+// The hosts here are an address and a single label, which no public suffix
+// list gives a registrable domain: sites are then told apart by their hosts.
+std::string NoListedDomain(const std::string&) { return ""; }
 
 std::string Text(const PageFullScreenGate::Step& step) {
   std::string text;
@@ -103,7 +105,7 @@ TEST(PageFullScreenGate, OnlyTheTopDocumentAndFramesOfItsSiteTakeTheWindowAlong)
           report.origin = e.origin;
           report.topOrigin = kTop;
           report.fullScreen = e.fullScreen;
-          step = gate.OnReport(report, RegistrableDomain);
+          step = gate.OnReport(report, NoListedDomain);
           if (step.roundTrip) round = step.round;
           break;
         }
