@@ -4,6 +4,8 @@
 # mingw-w64 and run by CTest through Wine (scripts/wine_run.sh).
 # launcher.exe runs the start-up checks; its windows come later.
 set(LAUNCHER_GUI OFF)
+# Resources (launcher.exe's manifest) go through mingw's windres.
+enable_language(RC)
 
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
