@@ -38,7 +38,14 @@ cp -a "$template" "$WINEPREFIX"
 # to the last test: starting one per program costs seconds each. It belongs
 # to this prefix alone and is ended on every exit.
 wineserver -p
-trap 'wineserver -k || true' EXIT
+# Test programs that make windows of their own (the stand-in page) show
+# them on a private X server; the drivers under tests/*/wine start their own.
+exec {ready}<> <(:)
+Xvfb -displayfd "$ready" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+read -r -t 20 number <&"$ready" || { say "Xvfb did not start"; exit 1; }
+export DISPLAY=:$number
+trap 'wineserver -k || true; kill $xvfb 2>/dev/null || true' EXIT
 # Wine's own services start with the first program and live as long as the
 # server; started by a program of their own, they hold no test's output open
 # (CTest and test discovery wait for the end of a program's output).

@@ -6,19 +6,6 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"LauncherControlWindow";
 
-bool RegisterOnce(WNDPROC proc) {
-  static const bool registered = [proc] {
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = proc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = kClassName;
-    return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-  }();
-  return registered;
-}
-
 }  // namespace
 
 CStandardDialog::CStandardDialog(COLORREF colorKey, CTranslucentDialog* translucentWindow)
@@ -30,7 +17,7 @@ CStandardDialog::~CStandardDialog() {
 }
 
 bool CStandardDialog::CreateAndShow(HWND owner, const std::string& title) {
-  if (window_ || !owner || !RegisterOnce(WindowObject<CStandardDialog>::Procedure)) return false;
+  if (window_ || !owner || !RegisterWindowClass(kClassName, WindowObject<CStandardDialog>::Procedure)) return false;
   RECT place = {};
   GetWindowRect(owner, &place);
   if (!keyBrush_) keyBrush_ = CreateSolidBrush(colorKey_);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "skin/win32/window_object.h"
+#include "platform/win32/window_object.h"
 
 class CTranslucentDialog;
 

@@ -11,19 +11,6 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"LauncherArtworkWindow";
 
-bool RegisterOnce(WNDPROC proc) {
-  static const bool registered = [proc] {
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = proc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = kClassName;
-    return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-  }();
-  return registered;
-}
-
 ScreenRect WorkArea() {
   RECT area = {};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
@@ -42,7 +29,7 @@ CTranslucentDialog::~CTranslucentDialog() {
 }
 
 bool CTranslucentDialog::Create(HWND parent) {
-  if (window_ || !RegisterOnce(WindowObject<CTranslucentDialog>::Procedure)) return false;
+  if (window_ || !RegisterWindowClass(kClassName, WindowObject<CTranslucentDialog>::Procedure)) return false;
   const int width = backgroundImage.width, height = backgroundImage.height;
   const ScreenPoint at = centerOnCreate ? CenterInWorkArea(WorkArea(), width, height) : ScreenPoint{};
   // WM_CREATE makes the companion over this rectangle.

@@ -7,7 +7,7 @@
 
 #include "package/images.h"
 #include "skin/render_listener.h"
-#include "skin/win32/window_object.h"
+#include "platform/win32/window_object.h"
 
 class CStandardDialog;
 

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+// Registers the window class `className` with `procedure`, the arrow cursor
+// and nothing else, once per process; true when it exists afterwards.
+bool RegisterWindowClass(const wchar_t* className, WNDPROC procedure);
+
 // The window procedure of a class whose objects each own one window, made
 // with the object as its creation parameter. WM_NCCREATE keeps the object in
 // the window's user data and gives it the window (`window_`); every message
