@@ -4,6 +4,11 @@
 # under Xvfb, saves a screenshot and says where.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# --windows: the Windows build under Wine instead (scripts/demo_windows.sh).
+if [ "${1:-}" = --windows ]; then
+  shift
+  exec "$root/scripts/demo_windows.sh" "$@"
+fi
 build=${BUILD_DIR:-$root/build}
 port=18080
 

@@ -12,14 +12,13 @@
 #include <cstring>
 #include <new>
 
+#include "bounded_read.h"
+
 namespace {
 
 // A temporary file's name is "." + the target's name + "." + six random
 // characters; the target's part is cut so that the whole stays a valid name.
 constexpr size_t kMaxNameBytesFromTarget = 200;
-// A file that reports no size (as some kernel files do) is read in steps of
-// this many bytes.
-constexpr size_t kReadStepBytes = 64 * 1024;
 
 bool Fail(std::string* why, std::string text) {
   if (why) *why = std::move(text);
@@ -109,37 +108,31 @@ bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string* byte
     return ReadFailed(why, problem, ReadProblem::kNotRegular, path + " is not a regular file");
   }
   const std::string tooLarge = path + " is larger than " + std::to_string(maxBytes) + " bytes";
-  if (info.st_size > 0 && static_cast<uint64_t>(info.st_size) > maxBytes) {
-    return ReadFailed(why, problem, ReadProblem::kTooLarge, tooLarge);
+  std::string readError;
+  const BoundedRead result = ReadBounded(
+      info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0, maxBytes,
+      [&](char* into, size_t room) -> int64_t {
+        for (;;) {
+          const ssize_t n = read(fd, into, room);
+          if (n >= 0) return n;
+          if (errno == EINTR) continue;
+          readError = std::strerror(errno);
+          return -1;
+        }
+      },
+      bytes);
+  switch (result) {
+    case BoundedRead::kDone:
+      return true;
+    case BoundedRead::kTooLarge:
+      return ReadFailed(why, problem, ReadProblem::kTooLarge, tooLarge);
+    case BoundedRead::kNoMemory:
+      return ReadFailed(why, problem, ReadProblem::kFailed,
+                        "cannot read " + path + ": not enough memory");
+    case BoundedRead::kFailed:
+      break;
   }
-  // One byte beyond the bound is room enough to notice a file that grew.
-  const size_t limit = maxBytes == SIZE_MAX ? SIZE_MAX : maxBytes + 1;
-  std::string data;
-  size_t done = 0;
-  try {
-    data.resize(std::min(limit, static_cast<size_t>(info.st_size) + 1));
-    for (;;) {
-      if (done == data.size()) {
-        if (data.size() == limit) break;
-        data.resize(std::min(limit, std::max(data.size() * 2, kReadStepBytes)));
-      }
-      const ssize_t n = read(fd, data.data() + done, data.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        return ReadFailed(why, problem, ReadProblem::kFailed,
-                          "cannot read " + path + ": " + std::strerror(errno));
-      }
-      if (n == 0) break;
-      done += static_cast<size_t>(n);
-    }
-  } catch (const std::bad_alloc&) {
-    return ReadFailed(why, problem, ReadProblem::kFailed,
-                      "cannot read " + path + ": not enough memory");
-  }
-  if (done > maxBytes) return ReadFailed(why, problem, ReadProblem::kTooLarge, tooLarge);
-  data.resize(done);
-  bytes->swap(data);
-  return true;
+  return ReadFailed(why, problem, ReadProblem::kFailed, "cannot read " + path + ": " + readError);
 }
 
 std::unique_ptr<TemporaryFile> TemporaryFile::Create(const std::string& folder,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <new>
 
+#include "bounded_read.h"
 #include "self_path.h"
 #include "win32/wide_text.h"
 
@@ -20,7 +21,6 @@ namespace {
 constexpr size_t kMaxNameBytesFromTarget = 200;
 constexpr int kRandomCharacters = 12;
 constexpr int kCreateAttempts = 100;
-constexpr size_t kReadStepBytes = 64 * 1024;
 
 bool Fail(std::string* why, std::string text) {
   if (why) *why = std::move(text);
@@ -112,36 +112,31 @@ bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string* byte
   }
   const uint64_t size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   const std::string tooLarge = path + " is larger than " + std::to_string(maxBytes) + " bytes";
-  if (size > maxBytes) return ReadFailed(why, problem, ReadProblem::kTooLarge, tooLarge);
-  // One byte beyond the bound is room enough to notice a file that grew.
-  const size_t limit = maxBytes == SIZE_MAX ? SIZE_MAX : maxBytes + 1;
-  std::string data;
-  size_t done = 0;
-  try {
-    data.resize(std::min(limit, static_cast<size_t>(size) + 1));
-    for (;;) {
-      if (done == data.size()) {
-        if (data.size() == limit) break;
-        data.resize(std::min(limit, std::max(data.size() * 2, kReadStepBytes)));
-      }
-      const DWORD step =
-          static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
-      DWORD n = 0;
-      if (!ReadFile(file, data.data() + done, step, &n, nullptr)) {
-        return ReadFailed(why, problem, ReadProblem::kFailed,
-                          "cannot read " + path + ": " + SystemErrorText(GetLastError()));
-      }
-      if (n == 0) break;
-      done += n;
-    }
-  } catch (const std::bad_alloc&) {
-    return ReadFailed(why, problem, ReadProblem::kFailed,
-                      "cannot read " + path + ": not enough memory");
+  std::string readError;
+  const BoundedRead result = ReadBounded(
+      size, maxBytes,
+      [&](char* into, size_t room) -> int64_t {
+        DWORD n = 0;
+        if (ReadFile(file, into, static_cast<DWORD>(std::min<size_t>(room, 1u << 30)), &n,
+                     nullptr)) {
+          return n;
+        }
+        readError = SystemErrorText(GetLastError());
+        return -1;
+      },
+      bytes);
+  switch (result) {
+    case BoundedRead::kDone:
+      return true;
+    case BoundedRead::kTooLarge:
+      return ReadFailed(why, problem, ReadProblem::kTooLarge, tooLarge);
+    case BoundedRead::kNoMemory:
+      return ReadFailed(why, problem, ReadProblem::kFailed,
+                        "cannot read " + path + ": not enough memory");
+    case BoundedRead::kFailed:
+      break;
   }
-  if (done > maxBytes) return ReadFailed(why, problem, ReadProblem::kTooLarge, tooLarge);
-  data.resize(done);
-  bytes->swap(data);
-  return true;
+  return ReadFailed(why, problem, ReadProblem::kFailed, "cannot read " + path + ": " + readError);
 }
 
 std::unique_ptr<TemporaryFile> TemporaryFile::Create(const std::string& folder,
