@@ -1,7 +1,6 @@
 #include "bounded_read.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <new>
 
 namespace {
@@ -9,12 +8,19 @@ namespace {
 // A file that reports no size is read in steps of this many bytes.
 constexpr size_t kReadStepBytes = 64 * 1024;
 
+bool Failed(std::string* why, ReadProblem* problem, ReadProblem kind, std::string text) {
+  if (problem) *problem = kind;
+  if (why) *why = std::move(text);
+  return false;
+}
+
 }  // namespace
 
-BoundedRead ReadBounded(uint64_t sizeHint, size_t maxBytes,
-                        const std::function<int64_t(char* into, size_t room)>& readSome,
-                        std::string* bytes) {
-  if (sizeHint > maxBytes) return BoundedRead::kTooLarge;
+bool ReadBounded(const std::string& path, uint64_t sizeHint, size_t maxBytes,
+                 const std::function<int64_t(char* into, size_t room, std::string* error)>& readSome,
+                 std::string* bytes, std::string* why, ReadProblem* problem) {
+  const std::string tooLarge = path + " is larger than " + std::to_string(maxBytes) + " bytes";
+  if (sizeHint > maxBytes) return Failed(why, problem, ReadProblem::kTooLarge, tooLarge);
   // One byte beyond the bound is room enough to notice a file that grew.
   const size_t limit = maxBytes == SIZE_MAX ? SIZE_MAX : maxBytes + 1;
   std::string data;
@@ -26,16 +32,19 @@ BoundedRead ReadBounded(uint64_t sizeHint, size_t maxBytes,
         if (data.size() == limit) break;
         data.resize(std::min(limit, std::max(data.size() * 2, kReadStepBytes)));
       }
-      const int64_t n = readSome(data.data() + done, data.size() - done);
-      if (n < 0) return BoundedRead::kFailed;
+      std::string error;
+      const int64_t n = readSome(data.data() + done, data.size() - done, &error);
+      if (n < 0) {
+        return Failed(why, problem, ReadProblem::kFailed, "cannot read " + path + ": " + error);
+      }
       if (n == 0) break;
       done += static_cast<size_t>(n);
     }
   } catch (const std::bad_alloc&) {
-    return BoundedRead::kNoMemory;
+    return Failed(why, problem, ReadProblem::kFailed, "cannot read " + path + ": not enough memory");
   }
-  if (done > maxBytes) return BoundedRead::kTooLarge;
+  if (done > maxBytes) return Failed(why, problem, ReadProblem::kTooLarge, tooLarge);
   data.resize(done);
   bytes->swap(data);
-  return BoundedRead::kDone;
+  return true;
 }

@@ -107,32 +107,18 @@ bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string* byte
   if (!S_ISREG(info.st_mode)) {
     return ReadFailed(why, problem, ReadProblem::kNotRegular, path + " is not a regular file");
   }
-  const std::string tooLarge = path + " is larger than " + std::to_string(maxBytes) + " bytes";
-  std::string readError;
-  const BoundedRead result = ReadBounded(
-      info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0, maxBytes,
-      [&](char* into, size_t room) -> int64_t {
+  return ReadBounded(
+      path, info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0, maxBytes,
+      [&](char* into, size_t room, std::string* error) -> int64_t {
         for (;;) {
           const ssize_t n = read(fd, into, room);
           if (n >= 0) return n;
           if (errno == EINTR) continue;
-          readError = std::strerror(errno);
+          *error = std::strerror(errno);
           return -1;
         }
       },
-      bytes);
-  switch (result) {
-    case BoundedRead::kDone:
-      return true;
-    case BoundedRead::kTooLarge:
-      return ReadFailed(why, problem, ReadProblem::kTooLarge, tooLarge);
-    case BoundedRead::kNoMemory:
-      return ReadFailed(why, problem, ReadProblem::kFailed,
-                        "cannot read " + path + ": not enough memory");
-    case BoundedRead::kFailed:
-      break;
-  }
-  return ReadFailed(why, problem, ReadProblem::kFailed, "cannot read " + path + ": " + readError);
+      bytes, why, problem);
 }
 
 std::unique_ptr<TemporaryFile> TemporaryFile::Create(const std::string& folder,

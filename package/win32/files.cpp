@@ -111,32 +111,16 @@ bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string* byte
     return ReadFailed(why, problem, ReadProblem::kLink, path + " is a link");
   }
   const uint64_t size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  const std::string tooLarge = path + " is larger than " + std::to_string(maxBytes) + " bytes";
-  std::string readError;
-  const BoundedRead result = ReadBounded(
-      size, maxBytes,
-      [&](char* into, size_t room) -> int64_t {
+  return ReadBounded(
+      path, size, maxBytes,
+      [&](char* into, size_t room, std::string* error) -> int64_t {
+        const DWORD step = static_cast<DWORD>(std::min<size_t>(room, 1u << 30));
         DWORD n = 0;
-        if (ReadFile(file, into, static_cast<DWORD>(std::min<size_t>(room, 1u << 30)), &n,
-                     nullptr)) {
-          return n;
-        }
-        readError = SystemErrorText(GetLastError());
+        if (ReadFile(file, into, step, &n, nullptr)) return n;
+        *error = SystemErrorText(GetLastError());
         return -1;
       },
-      bytes);
-  switch (result) {
-    case BoundedRead::kDone:
-      return true;
-    case BoundedRead::kTooLarge:
-      return ReadFailed(why, problem, ReadProblem::kTooLarge, tooLarge);
-    case BoundedRead::kNoMemory:
-      return ReadFailed(why, problem, ReadProblem::kFailed,
-                        "cannot read " + path + ": not enough memory");
-    case BoundedRead::kFailed:
-      break;
-  }
-  return ReadFailed(why, problem, ReadProblem::kFailed, "cannot read " + path + ": " + readError);
+      bytes, why, problem);
 }
 
 std::unique_ptr<TemporaryFile> TemporaryFile::Create(const std::string& folder,
