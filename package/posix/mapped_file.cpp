@@ -7,21 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
-
-MappedFile::MappedFile(MappedFile&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
-  if (this != &other) {
-    Release();
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
-}
-
-MappedFile::~MappedFile() { Release(); }
 
 void MappedFile::Release() {
   if (data_) munmap(const_cast<uint8_t*>(data_), size_);

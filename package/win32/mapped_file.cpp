@@ -3,23 +3,8 @@
 #include <io.h>
 #include <windows.h>
 
-#include <utility>
 
 #include "win32/wide_text.h"
-
-MappedFile::MappedFile(MappedFile&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
-  if (this != &other) {
-    Release();
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
-}
-
-MappedFile::~MappedFile() { Release(); }
 
 void MappedFile::Release() {
   if (data_) UnmapViewOfFile(data_);
