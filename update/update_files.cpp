@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "executable_identity.h"
 #include "package/files.h"
@@ -19,12 +20,32 @@ std::string BackupPath(const std::string& executablePath) {
   return FolderOf(executablePath) + "/" + kUpdateBackupName;
 }
 
-bool RemoveLeftover(const std::string& path) {
+enum class Leftover { kRemoved, kNone, kStayed };
+
+Leftover RemoveLeftover(const std::string& path, bool report) {
   bool missing = false;
   std::string why;
-  if (RemoveName(path, &missing, &why)) return true;
-  if (!missing) std::fprintf(stderr, "launcher: cannot remove %s: %s\n", path.c_str(), why.c_str());
-  return false;
+  if (RemoveName(path, &missing, &why)) return Leftover::kRemoved;
+  if (missing) return Leftover::kNone;
+  if (report) std::fprintf(stderr, "launcher: cannot remove %s: %s\n", path.c_str(), why.c_str());
+  return Leftover::kStayed;
+}
+
+int RemoveLeftovers(const std::string& folder, bool report, int* remaining) {
+  int removed = 0, stayed = 0;
+  auto remove = [&](const std::string& path) {
+    const Leftover result = RemoveLeftover(path, report);
+    removed += result == Leftover::kRemoved ? 1 : 0;
+    stayed += result == Leftover::kStayed ? 1 : 0;
+  };
+  remove(folder + "/" + kUpdateBackupName);
+  for (const std::string& name : FolderNames(folder)) {
+    if (name.compare(0, std::strlen(kUpdateDownloadPrefix), kUpdateDownloadPrefix) == 0) {
+      remove(folder + "/" + name);
+    }
+  }
+  if (remaining) *remaining = stayed;
+  return removed;
 }
 
 const char* FormatName(ExecutableIdentity::Format format) {
@@ -33,14 +54,24 @@ const char* FormatName(ExecutableIdentity::Format format) {
 
 }  // namespace
 
-int RemoveUpdateLeftovers(const std::string& folder) {
-  int removed = RemoveLeftover(folder + "/" + kUpdateBackupName) ? 1 : 0;
-  for (const std::string& name : FolderNames(folder)) {
-    if (name.compare(0, std::strlen(kUpdateDownloadPrefix), kUpdateDownloadPrefix) == 0) {
-      removed += RemoveLeftover(folder + "/" + name) ? 1 : 0;
+int RemoveUpdateLeftovers(const std::string& folder, int* remaining) {
+  return RemoveLeftovers(folder, true, remaining);
+}
+
+void RemoveUpdateLeftoversUntilGone(const std::string& folder, int retries,
+                                    std::chrono::milliseconds interval) {
+  int remaining = 0;
+  RemoveLeftovers(folder, retries == 0, &remaining);
+  if (remaining == 0 || retries <= 0) return;
+  // Detached: a launcher that ends meanwhile leaves the rest to its next start.
+  std::thread([folder, retries, interval] {
+    for (int attempt = 1; attempt <= retries; ++attempt) {
+      std::this_thread::sleep_for(interval);
+      int stayed = 0;
+      RemoveLeftovers(folder, attempt == retries, &stayed);
+      if (stayed == 0) return;
     }
-  }
-  return removed;
+  }).detach();
 }
 
 bool IsExecutableForThisMachine(std::span<const uint8_t> bytes, const std::string& name,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -24,8 +25,16 @@ inline constexpr const char* kUpdateDownloadPrefix = "Launcher_update_";
 
 // Removes the update's leftovers from `folder` (the executable's own folder):
 // the backup and interrupted downloads. A leftover that cannot be removed
-// stays; answers how many were removed.
-int RemoveUpdateLeftovers(const std::string& folder);
+// stays, with a line on stderr; answers how many were removed, and in
+// `remaining` how many stayed.
+int RemoveUpdateLeftovers(const std::string& folder, int* remaining = nullptr);
+
+// RemoveUpdateLeftovers now and, while some stay, again every `interval` on
+// a thread of its own, at most `retries` times: right after an update the
+// previous launcher may still be ending, and Windows keeps the file of a
+// program that runs. Only the last try reports what stayed.
+void RemoveUpdateLeftoversUntilGone(const std::string& folder, int retries,
+                                    std::chrono::milliseconds interval);
 
 // Whether `bytes`, the whole file named `name` in messages, are a program
 // for the system and machine this process runs on: of the running

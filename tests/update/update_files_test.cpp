@@ -2,11 +2,13 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <span>
+#include <thread>
 
 #include "support/test_package.h"
 #include "update/executable_identity.h"
@@ -39,6 +41,23 @@ TEST(UpdateFiles, LeftoversAreTheBackupAndInterruptedDownloads) {
   EXPECT_TRUE(Exists(dir.File("config.ini")));
   EXPECT_EQ(RemoveUpdateLeftovers(dir.Path()), 0);
   EXPECT_EQ(RemoveUpdateLeftovers(dir.File("no-such-folder")), 0);
+}
+
+TEST(UpdateFiles, ABackupStillInUseIsRemovedOnceItIsLetGo) {
+  TempDir dir;
+  const std::string backup = dir.File(kUpdateBackupName);
+  ASSERT_TRUE(WriteFileAtomically(backup, "x", 0644, nullptr));
+  // The previous launcher, still ending, keeps its file on Windows.
+  std::shared_ptr<void> held = HoldOpenAgainstRenaming(backup);
+  RemoveUpdateLeftoversUntilGone(dir.Path(), 200, std::chrono::milliseconds(50));
+  if (FilesCanBeHeldAgainstRenaming()) {
+    EXPECT_TRUE(Exists(backup)) << "a file in use stays";
+  }
+  held.reset();
+  for (int i = 0; i < 200 && Exists(backup); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(Exists(backup));
 }
 
 // A folder of its own in memory (another file system than /tmp on most
