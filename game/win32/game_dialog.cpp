@@ -272,7 +272,15 @@ void CGameDialog::LayoutControls() {
   }
   const ScreenRect page = mode == FrameMode::kFullScreen ? ScreenRect{0, 0, width, height}
                                                          : PageRect(edges_, width, height, maximized);
-  if (browser_) browser_->MoveTo({page.x, page.y, page.x + page.width, page.y + page.height});
+  if (browser_) {
+    browser_->MoveTo({page.x, page.y, page.x + page.width, page.y + page.height});
+    // Repainted whole at once: a control that only paints what a resize
+    // uncovered would keep stale pixels of its old size.
+    if (HWND pageWindow = browser_->Window()) {
+      RedrawWindow(pageWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN |
+                                              RDW_UPDATENOW);
+    }
+  }
   ShowChrome(chrome_.showChrome);
   if (CxSkinButton* restore = FindButtonByType(kRestoreButton)) {
     restore->Show(chrome_.showChrome && chrome_.showRestoreButton);
