@@ -364,7 +364,9 @@ void CGameDialog::ShowSettingsMenu() {
   if (settings && settings->GetSafeHwnd() && IsWindowVisible(settings->GetSafeHwnd())) {
     RECT button{};
     GetWindowRect(settings->GetSafeHwnd(), &button);
-    at = {button.left, button.bottom + 1};
+    const ScreenPoint point = SettingsMenuPoint(
+        {button.left, button.top, button.right - button.left, button.bottom - button.top});
+    at = {point.x, point.y};
   } else {
     // Asked for by a key with no settings button: under the pointer.
     GetCursorPos(&at);

@@ -226,9 +226,9 @@ LRESULT CGameDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       if (wParam == SIZE_MINIMIZED) {
         ApplyBossKey(bossKey_.OnIconified(true));
-      } else if (initialized_) {
-        if (bossKey_.Now() == BossKey::Where::kMinimized) ApplyBossKey(bossKey_.OnIconified(false));
-        LayoutControls();
+      } else {
+        ApplyBossKey(bossKey_.OnIconified(false));
+        if (initialized_) LayoutControls();
       }
       return 0;
     case WM_EXITSIZEMOVE:
@@ -340,12 +340,10 @@ bool CGameDialog::OnRightButton(const MSG& message) {
 }
 
 bool CGameDialog::OnTitleBandDoubleClick(const MSG& message) {
-  if (!initialized_ || placement_.State().FullScreen()) return false;
-  if (!InTitleBand(WindowRect().y, message.pt.y, edges_.TitleHeight())) return false;
-  if (placement_.State().Maximized()) {
-    RestoreWindow();
-  } else {
-    MaximizeWindow();
-  }
+  if (!initialized_) return false;
+  const GameCommand command = TitleDoubleClickCommand(
+      placement_.State().Mode(), WindowRect().y, message.pt.y, edges_.TitleHeight());
+  if (command == GameCommand::kNone) return false;
+  RunCommand(command);
   return true;
 }
