@@ -14,6 +14,8 @@
 
 #include "e2e/game_window_expectations.h"
 #include "support/gtk/xvfb_session.h"
+#include "support/run_process.h"
+#include "support/test_package.h"
 #include "support/wine/shown_dialogs.h"
 #include "support/wine/wine_session.h"
 
@@ -84,17 +86,23 @@ class GameWindowUnderWine : public testing::Test {
     const std::string package = PathFromEnvironment("LAUNCHER_DEMO_EXE");
     ASSERT_FALSE(probe.empty()) << "GAME_WINDOW_PROBE names no game_window_probe.exe";
     ASSERT_FALSE(package.empty()) << "LAUNCHER_DEMO_EXE names no launcher-demo.exe";
-    Xdo({"mousemove", "5", "500"});
-    std::string why;
-    probe_ = wine_->Launch({probe, package, kGameAddress}, &why);
-    ASSERT_TRUE(probe_) << why;
-    ASSERT_TRUE(WaitUntil([&] { return !Tagged(Output(), "ready").empty(); })) << Output();
+    ASSERT_NO_FATAL_FAILURE(Open(package));
     const ExpectedBox screen{0, 0, kScreenWidth, kScreenHeight};
     workArea_ = BoxOf(display_->WorkArea());
     modes_ = ExpectedGameWindowModes(workArea_, screen, kSampleFrame);
   }
 
   void TearDown() override { probe_.reset(); }
+
+  // Opens the game window of `package` in a new probe, ending the last one.
+  void Open(const std::string& package) {
+    probe_.reset();
+    Xdo({"mousemove", "5", "500"});
+    std::string why;
+    probe_ = wine_->Launch({PathFromEnvironment("GAME_WINDOW_PROBE"), package, kGameAddress}, &why);
+    ASSERT_TRUE(probe_) << why;
+    ASSERT_TRUE(WaitUntil([&] { return !Tagged(Output(), "ready").empty(); })) << Output();
+  }
 
   std::string Output() const { return probe_ ? probe_->Output() : ""; }
 
@@ -400,6 +408,44 @@ TEST_F(GameWindowUnderWine, TheRightButtonReachesThePageOnlyAsReports) {
   // No menu of the desktop's came up for the right button.
   EXPECT_TRUE(Tagged(Output(), "menu").empty()) << Output();
   EXPECT_EQ(WaitRect(window), Shown(window));
+}
+
+// The sample with its boss key moved to F10, which Windows sends as a
+// system key: the window takes it as any other function key, and F9 is
+// then bound to nothing.
+TEST_F(GameWindowUnderWine, FunctionKeysRunWhatTheyAreBoundToAndF10AsWellAsTheOthers) {
+  const std::string launcher = PathFromEnvironment("LAUNCHER_EXE");
+  ASSERT_FALSE(launcher.empty()) << "LAUNCHER_EXE names no launcher.exe";
+  TempDir dir;
+  ProcessResult extracted = RunProcess(
+      {LAUNCHER_PACK_PATH, "extract", PathFromEnvironment("LAUNCHER_DEMO_EXE"), dir.File("items")});
+  ASSERT_EQ(extracted.exitStatus, 0) << extracted.out << extracted.err;
+  const std::string config = dir.File("items/config/cg.txt");
+  std::string text = ReadText(config);
+  const std::string bossKey = "type=8\r\nimage=13\r\nx=-112\r\ny=0\r\nshortCut=9\r\n";
+  const size_t at = text.find(bossKey);
+  ASSERT_NE(at, std::string::npos) << "the sample's boss key moved";
+  text.replace(at, bossKey.size(), "type=8\r\nimage=13\r\nx=-112\r\ny=0\r\nshortCut=10\r\n");
+  WriteText(config, text);
+  const std::string package = dir.File("f10.exe");
+  ProcessResult built = RunProcess(
+      {LAUNCHER_PACK_PATH, "build", launcher, dir.File("items/config"), "-o", package});
+  ASSERT_EQ(built.exitStatus, 0) << built.out << built.err;
+  ASSERT_NO_FATAL_FAILURE(Open(package));
+  ASSERT_EQ(WaitRect(modes_.maximized), Shown(modes_.maximized)) << Output();
+
+  // F9 does nothing now: the F8 after it reaches a window still shown.
+  Key("F9");
+  Key("F8");
+  EXPECT_EQ(WaitRect(modes_.fullScreen), Shown(modes_.fullScreen)) << Output();
+  Key("F8");
+  EXPECT_EQ(WaitRect(modes_.maximized), Shown(modes_.maximized)) << Output();
+  EXPECT_TRUE(Tagged(Output(), "tray").empty()) << Output();
+
+  Key("F10");
+  EXPECT_EQ(WaitRect(modes_.maximized, false), modes_.maximized.Text() + " hidden") << Output();
+  EXPECT_TRUE(WaitCount("page", {"mute"}, 1)) << Output();
+  EXPECT_EQ(Count("tray", {"added"}), 1u) << Output();
 }
 
 }  // namespace
