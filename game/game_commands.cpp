@@ -80,3 +80,15 @@ KeyDecision DecideKey(int functionKey, const ShortcutSlots& slots) {
   if (functionKey == 8) return {true, GameCommand::kToggleFullScreen};
   return {true, slots[static_cast<size_t>(functionKey) - 1]};
 }
+
+GameCommand TitleDoubleClickCommand(FrameMode mode, int windowTop, int pointerY,
+                                    int titleHeight) {
+  if (mode == FrameMode::kFullScreen || !InTitleBand(windowTop, pointerY, titleHeight)) {
+    return GameCommand::kNone;
+  }
+  return mode == FrameMode::kMaximized ? GameCommand::kRestore : GameCommand::kMaximize;
+}
+
+ScreenPoint SettingsMenuPoint(const ScreenRect& button) {
+  return {button.x, button.y + button.height + 1};
+}

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_frame.h"
 #include "package/launcher_config.h"
 
 // What the game window's title-bar buttons, settings menu and function keys
@@ -83,3 +84,13 @@ struct KeyDecision {
 // holds; any other bound key runs its slot. Other keys (Enter and Escape
 // among them) go on to the page.
 KeyDecision DecideKey(int functionKey, const ShortcutSlots& slots);
+
+// What a left double-click at screen y `pointerY` asks of a window in `mode`
+// whose top is `windowTop`: within the title band, a maximised window is
+// restored and a restored one maximised (over a title-bar button as well);
+// nothing in full screen or outside the band.
+GameCommand TitleDoubleClickCommand(FrameMode mode, int windowTop, int pointerY, int titleHeight);
+
+// Where the settings menu opens: its top-left corner just under the
+// settings button's left corner (`button` on the screen).
+ScreenPoint SettingsMenuPoint(const ScreenRect& button);

@@ -623,11 +623,8 @@ bool CGameDialog::PreTranslateEvent(GdkEvent* event) {
       if (event->type == GDK_BUTTON_PRESS) return NextIsDoubleClick(button);
       if (event->type == GDK_2BUTTON_PRESS) {
         movePending_ = false;
-        if (placement_.State().Maximized()) {
-          RestoreWindow();
-        } else {
-          MaximizeWindow();
-        }
+        RunCommand(TitleDoubleClickCommand(placement_.State().Mode(), WindowRect().y,
+                                           static_cast<int>(button.y_root), edges_.TitleHeight()));
         return true;
       }
       return false;
@@ -733,7 +730,7 @@ void CGameDialog::ShowSettingsMenu() {
       x += allocation.x;
       y += allocation.y;
     }
-    at = {x, y + allocation.height + 1};
+    at = SettingsMenuPoint({x, y, allocation.width, allocation.height});
   } else {
     // Asked for by a key with no settings button: under the pointer.
     GdkDisplay* display = gdk_display_get_default();

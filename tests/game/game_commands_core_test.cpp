@@ -124,4 +124,36 @@ TEST(GameCommands, EveryFunctionKeyIsConsumedAndF8AlwaysTogglesFullScreen) {
   }
 }
 
+TEST(GameCommands, TitleDoubleClickTogglesMaximiseOnlyWithinTheTitleBand) {
+  // A window whose top is at y 100, with a title bar 27 pixels high.
+  const struct {
+    const char* what;
+    FrameMode mode;
+    int pointerY;
+    C command;
+  } cases[] = {
+      {"maximised, in the band", FrameMode::kMaximized, 110, C::kRestore},
+      {"restored, in the band", FrameMode::kRestored, 110, C::kMaximize},
+      {"restored, just below the top", FrameMode::kRestored, 101, C::kMaximize},
+      {"restored, just above the band's bottom", FrameMode::kRestored, 126, C::kMaximize},
+      {"on the top edge", FrameMode::kRestored, 100, C::kNone},
+      {"on the band's bottom", FrameMode::kMaximized, 127, C::kNone},
+      {"in the page", FrameMode::kMaximized, 300, C::kNone},
+      {"full screen, in the band", FrameMode::kFullScreen, 110, C::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(TitleDoubleClickCommand(c.mode, 100, c.pointerY, 27), c.command);
+  }
+}
+
+TEST(GameCommands, TheSettingsMenuOpensJustUnderItsButton) {
+  const ScreenPoint at = SettingsMenuPoint({1780, 0, 28, 26});
+  EXPECT_EQ(at.x, 1780);
+  EXPECT_EQ(at.y, 27);
+  const ScreenPoint restored = SettingsMenuPoint({1037, 225, 28, 26});
+  EXPECT_EQ(restored.x, 1037);
+  EXPECT_EQ(restored.y, 252);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/game_window_expectations.h"
 #include "package/local_state_file.h"
 #include "package/text_encoding.h"
 #include "sample_game_run.h"
@@ -103,13 +104,19 @@ class SampleGameWindowTest : public SampleGameRunTest {
 TEST_F(SampleGameWindowTest, OpensMaximisedAndItsModesGiveTheirRectangles) {
   ASSERT_NO_FATAL_FAILURE(StartGame(kGamePage));
   const size_t start = firstRequest_;
+  const ExpectedBox screen{0, 0, kScreenWidth, kScreenHeight};
+  const GameWindowModes modes = ExpectedGameWindowModes(screen, screen, kSampleFrame);
+  auto waitFor = [&](const ExpectedBox& box) {
+    return WaitGeometry(box.x, box.y, box.width, box.height);
+  };
+  auto geometry = [](const ExpectedBox& box) {
+    return Geometry(box.x, box.y, box.width, box.height);
+  };
   // Maximised to the work area, the page right under the title bar.
-  EXPECT_EQ(WaitGeometry(0, 0, kScreenWidth, kScreenHeight),
-            Geometry(0, 0, kScreenWidth, kScreenHeight));
-  const std::string maximisedPage =
-      std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight - kTitleHeight);
+  EXPECT_EQ(waitFor(modes.maximized), geometry(modes.maximized));
+  const std::string maximisedPage = modes.maximizedPage.SizeText();
   EXPECT_EQ(PageSize(start, maximisedPage), maximisedPage) << launcher_->Output();
-  EXPECT_EQ(ClickInPage(640, 355), "640," + std::to_string(355 - kTitleHeight));
+  EXPECT_EQ(ClickInPage(640, 355), "640," + std::to_string(355 - modes.maximizedPage.y));
   Shoot("game-maximised");
 
   // A double-click on the title band restores: the configured minimum size,
@@ -117,30 +124,30 @@ TEST_F(SampleGameWindowTest, OpensMaximisedAndItsModesGiveTheirRectangles) {
   ProcessResult r = session_->XdoTool(
       {"mousemove", "900", "12", "click", "--repeat", "2", "--delay", "80", "1"});
   EXPECT_EQ(r.exitStatus, 0) << r.err;
-  EXPECT_EQ(WaitGeometry(kRestoredX, kRestoredY, 1000, 630),
-            Geometry(kRestoredX, kRestoredY, 1000, 630));
+  EXPECT_EQ(waitFor(modes.restored), geometry(modes.restored));
   const size_t restored = site_.Requests().size();
-  EXPECT_EQ(PageSize(start, "994x600"), "994x600");
-  EXPECT_EQ(ClickInPage(kRestoredX + 100, kRestoredY + 100),
-            std::to_string(100 - kBorder) + "," + std::to_string(100 - kTitleHeight));
+  const std::string restoredPage = modes.restoredPage.SizeText();
+  EXPECT_EQ(PageSize(start, restoredPage), restoredPage);
+  EXPECT_EQ(ClickInPage(modes.restored.x + 100, modes.restored.y + 100),
+            std::to_string(100 - modes.restoredPage.x) + "," +
+                std::to_string(100 - modes.restoredPage.y));
   Shoot("game-restored");
 
   // F8 gives the page the whole screen, and F8 again returns to the
   // restored rectangle, not to wherever the window was.
+  const std::string fullScreenPage = modes.fullScreenPage.SizeText();
   Keys(window_, {"F8"});
-  EXPECT_EQ(WaitGeometry(0, 0, kScreenWidth, kScreenHeight),
-            Geometry(0, 0, kScreenWidth, kScreenHeight));
-  EXPECT_EQ(PageSize(restored, "1920x1080"), "1920x1080");
+  EXPECT_EQ(waitFor(modes.fullScreen), geometry(modes.fullScreen));
+  EXPECT_EQ(PageSize(restored, fullScreenPage), fullScreenPage);
   Shoot("game-full-screen");
   Keys(window_, {"F8"});
-  EXPECT_EQ(WaitGeometry(kRestoredX, kRestoredY, 1000, 630),
-            Geometry(kRestoredX, kRestoredY, 1000, 630));
-  EXPECT_EQ(PageSize(restored, "994x600"), "994x600");
+  EXPECT_EQ(waitFor(modes.restored), geometry(modes.restored));
+  EXPECT_EQ(PageSize(restored, restoredPage), restoredPage);
 
   // The maximise button, right of the settings button inside the border.
-  Click(kRestoredX + 1000 - kBorder + kMaximizeX + kButtonSize / 2, kRestoredY + 13);
-  EXPECT_EQ(WaitGeometry(0, 0, kScreenWidth, kScreenHeight),
-            Geometry(0, 0, kScreenWidth, kScreenHeight));
+  Click(modes.restored.x + modes.restored.width - kBorder + kMaximizeX + kButtonSize / 2,
+        modes.restored.y + 13);
+  EXPECT_EQ(waitFor(modes.maximized), geometry(modes.maximized));
   EXPECT_EQ(PageSize(restored, maximisedPage), maximisedPage);
 
   // The settings menu's third item toggles full screen as well.
@@ -149,7 +156,7 @@ TEST_F(SampleGameWindowTest, OpensMaximisedAndItsModesGiveTheirRectangles) {
   r = session_->XdoTool({"key", "--delay", "150", "Down", "Down", "Down", "Return"});
   EXPECT_EQ(r.exitStatus, 0) << r.err;
   const size_t menu = site_.Requests().size();
-  EXPECT_EQ(PageSize(restored, "1920x1080"), "1920x1080");
+  EXPECT_EQ(PageSize(restored, fullScreenPage), fullScreenPage);
   Keys(window_, {"F8"});
   EXPECT_EQ(PageSize(menu, maximisedPage), maximisedPage);
 }
