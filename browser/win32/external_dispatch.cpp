@@ -3,6 +3,8 @@
 #include <cwchar>
 #include <utility>
 
+#include <oleauto.h>
+
 #include "browser/win32/variant_values.h"
 
 CExternalDispatch::CExternalDispatch(IExternalObject* external, std::function<bool()> mayCall)
@@ -46,9 +48,20 @@ HRESULT CExternalDispatch::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LC
 }
 
 HRESULT CExternalDispatch::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* parameters,
-                                  VARIANT*, EXCEPINFO*, UINT*) {
+                                  VARIANT* result, EXCEPINFO*, UINT*) {
   if (id != kJsCallClientId) return DISP_E_MEMBERNOTFOUND;
-  if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+  if (!(flags & DISPATCH_METHOD)) {
+    // Reading the member without calling it (`if (window.external.JsCallClient)`,
+    // as pages test for the bridge) gives a true value: this object.
+    if (!(flags & DISPATCH_PROPERTYGET)) return DISP_E_MEMBERNOTFOUND;
+    if (result) {
+      VariantInit(result);
+      V_VT(result) = VT_DISPATCH;
+      V_DISPATCH(result) = this;
+      AddRef();
+    }
+    return S_OK;
+  }
   // The page sees no return value; a refused or failing call is as quiet
   // as an accepted one, so that a page learns nothing from it.
   if (!external_ || (mayCall_ && !mayCall_())) return S_OK;

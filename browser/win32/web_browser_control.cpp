@@ -11,9 +11,9 @@
 
 #include "browser/address_scheme.h"
 #include "browser/cookie_store.h"
-#include "browser/frame_site.h"
 #include "browser/win32/control_cookies.h"
 #include "browser/win32/document_mode.h"
+#include "browser/win32/frame_caller.h"
 #include "browser/win32/navigate_error.h"
 #include "browser/win32/page_script_call.h"
 #include "package/win32/wide_text.h"
@@ -40,18 +40,6 @@ PageRecovery::Millis Now() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-
-// "scheme://host" of a web address; "null" for anything else. Ports do not
-// count for the site.
-std::string OriginOf(const std::string& address) {
-  CookieAddress parsed;
-  if (!ParseCookieAddress(address, &parsed)) return "null";
-  return AddressScheme(address) + "://" + parsed.host;
-}
-
-// Without a public suffix list on this system a frame is of the top
-// document's site when it has the same host.
-std::string NoRegistrableDomain(const std::string&) { return {}; }
 
 std::string EscapedHtml(const std::string& text) {
   std::string escaped;
@@ -91,9 +79,7 @@ struct CWebBrowserControl::FrameHandler {
       : address(std::move(frameAddress)),
         external(host->external_,
                  [host, this] {
-                   return MayCallExternalObject(CallingDocument::kFrame, OriginOf(address),
-                                                OriginOf(host->get_LocationURL()),
-                                                NoRegistrableDomain);
+                   return FrameMayCallExternalObject(address, host->get_LocationURL());
                  }),
         handler(&host->look_, host->external_ ? &external : nullptr) {}
 };

@@ -14,6 +14,7 @@
 
 #include "browser/external_object.h"
 #include "browser/win32/external_dispatch.h"
+#include "browser/win32/frame_caller.h"
 #include "browser/win32/page_script_call.h"
 
 namespace {
@@ -185,6 +186,50 @@ TEST(ExternalDispatchTest, CallsAreBoundedAndGated) {
   ASSERT_EQ(CallJsCallClient(&dispatch, {arguments[0]}), S_OK);
   EXPECT_EQ(external.calls.size(), 1u);
   SysFreeString(text);
+}
+
+TEST(ExternalDispatchTest, ReadingTheMemberGivesATrueValueWithoutACall) {
+  // Pages test for the bridge with `if (window.external.JsCallClient)`.
+  RecordingExternal external;
+  CExternalDispatch dispatch(&external, {});
+  VARIANT result;
+  VariantInit(&result);
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  ASSERT_EQ(dispatch.Invoke(CExternalDispatch::kJsCallClientId, IID_NULL, 0, DISPATCH_PROPERTYGET,
+                            &none, &result, nullptr, nullptr),
+            S_OK);
+  EXPECT_EQ(V_VT(&result), VT_DISPATCH);
+  EXPECT_NE(V_DISPATCH(&result), nullptr);
+  VariantClear(&result);
+  EXPECT_TRUE(external.calls.empty());
+  // A call as script makes it (method and property get together) is a call.
+  ASSERT_EQ(dispatch.Invoke(CExternalDispatch::kJsCallClientId, IID_NULL, 0,
+                            DISPATCH_METHOD | DISPATCH_PROPERTYGET, &none, nullptr, nullptr,
+                            nullptr),
+            S_OK);
+  EXPECT_EQ(external.calls.size(), 1u);
+}
+
+TEST(FrameCallerTest, OnlyFramesOfTheTopDocumentsHostMayCall) {
+  const struct {
+    std::string frame;
+    std::string top;
+    bool allowed;
+  } cases[] = {
+      {"http://game.example.com/frame.html", "http://game.example.com/play.html", true},
+      {"http://game.example.com:8080/frame", "http://game.example.com/play.html", true},
+      {"http://ads.example.net/banner", "http://game.example.com/play.html", false},
+      {"https://game.example.com/frame", "http://game.example.com/play.html", false},
+      // No public suffix list here: another name of the same domain is
+      // another site.
+      {"http://pay.example.com/frame", "http://game.example.com/play.html", false},
+      {"about:blank", "http://game.example.com/play.html", false},
+      {"http://game.example.com/frame", "about:blank", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frame + " in " + c.top);
+    EXPECT_EQ(FrameMayCallExternalObject(c.frame, c.top), c.allowed);
+  }
 }
 
 // A page's script object with the functions a test gives it.
