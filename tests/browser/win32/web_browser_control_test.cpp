@@ -138,7 +138,7 @@ TEST_F(WebBrowserControlTest, AListenerMayDestroyTheHostWhenThePageNavigates) {
   EXPECT_EQ(log_.lines.back(), "main " + address);
 }
 
-TEST_F(WebBrowserControlTest, AFailedPageLeadsToTheOfflineDecision) {
+TEST_F(WebBrowserControlTest, AFailedPageLeadsToTheOfflineDecisionAndIsTriedAgain) {
   ASSERT_TRUE(browser_->EnableOfflinePage({}));
   ASSERT_NE(browser_->Recovery(), nullptr);
   HttpTestRoute missing;
@@ -155,6 +155,15 @@ TEST_F(WebBrowserControlTest, AFailedPageLeadsToTheOfflineDecision) {
   EXPECT_FALSE(log_.Has("document " + address)) << "the failed page never completes";
   std::printf("measured: NavigateError for a 404 page gives \"%s\"\n",
               browser_->Recovery()->LastFailure().detail.c_str());
+  // The failed address is tried again by itself, after the first retry
+  // delay, as the page's own navigation. (The offline page itself is a
+  // written document, which Wine's control never completes.)
+  ASSERT_TRUE(PumpUntil([&] { return server_.RequestCount("/missing") >= 2; }))
+      << "the retry reached the server";
+  ASSERT_TRUE(PumpUntil([&] {
+    return std::count(log_.lines.begin(), log_.lines.end(), "main " + address) >= 2;
+  }));
+  EXPECT_EQ(log_.lines.front(), "before " + address);
 }
 
 TEST_F(WebBrowserControlTest, WithoutTheOfflinePageAFailureIsLeftToTheControl) {
