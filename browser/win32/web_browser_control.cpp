@@ -230,12 +230,21 @@ void CWebBrowserControl::OnBeforeNavigate2(IDispatch* frame, const std::string& 
     *cancel = true;
     return;
   }
-  if (!Notify([&](IWebBrowserEvents& e) { e.BeforeNavigate2(*this, address); })) return;
+  // A listener that ended the host ends its navigation too (the launcher
+  // hands the game over so): `cancel` lives in the control's event, not in
+  // the host.
+  if (!Notify([&](IWebBrowserEvents& e) { e.BeforeNavigate2(*this, address); })) {
+    *cancel = true;
+    return;
+  }
   if (!top) return;
   offlineShowing_ = false;
   offlineLoading_ = false;
   if (recovery_ && address != kBlank) recovery_->LoadStarted(address, Now());
-  if (!Notify([&](IWebBrowserEvents& e) { e.MainFrameNavigate(*this, address); })) return;
+  if (!Notify([&](IWebBrowserEvents& e) { e.MainFrameNavigate(*this, address); })) {
+    *cancel = true;
+    return;
+  }
   ScheduleTick();
 }
 

@@ -126,16 +126,26 @@ TEST_F(WebBrowserControlTest, AddressesNoBrowserLoadsAreTurnedAwayBeforeTheyStar
 }
 
 TEST_F(WebBrowserControlTest, AListenerMayDestroyTheHostWhenThePageNavigates) {
+  // The launcher hands the game over this way: its page navigates to the
+  // game's address and the owner ends the host there. That navigation
+  // stops with it; the game page is not requested by the launcher's page.
   server_.SetBody("/hand-over", "<html></html>");
+  server_.SetBody("/other", "<html></html>");
   const std::string address = server_.Url("/hand-over");
   log_.onLine = [&](const std::string& line) {
     if (line == "main " + address) browser_.reset();
   };
   browser_->Navigate(address);
   ASSERT_TRUE(PumpUntil([&] { return browser_ == nullptr; }));
-  // Whatever the control still had to say went nowhere.
+  // Another host's request, made after the end, tells when the server has
+  // seen what the ended host would have sent.
+  CWebBrowserControl other;
+  ASSERT_TRUE(other.Create("", true, {0, 0, 100, 100}, parent_, 171));
+  other.Navigate(server_.Url("/other"));
+  ASSERT_TRUE(PumpUntil([&] { return server_.RequestCount("/other") > 0; }));
   PumpUntil([] { return false; }, 1);
-  EXPECT_EQ(log_.lines.back(), "main " + address);
+  EXPECT_EQ(server_.RequestCount("/hand-over"), 0);
+  EXPECT_EQ(log_.lines.back(), "main " + address) << "nothing reached the owner afterwards";
 }
 
 TEST_F(WebBrowserControlTest, AFailedPageLeadsToTheOfflineDecisionAndIsTriedAgain) {
