@@ -193,6 +193,7 @@ void CWebBrowserControl::DestroyWindow() {
 
 void CWebBrowserControl::Navigate(const std::string& address) {
   if (!browser_) return;
+  lastRequested_ = address;
   BSTR wide = SysAllocString(WideFromUtf8(address).c_str());
   browser_->Navigate(wide, nullptr, nullptr, nullptr, nullptr);
   SysFreeString(wide);
@@ -207,6 +208,10 @@ std::string CWebBrowserControl::get_LocationURL() const {
   }
   SysFreeString(location);
   return address;
+}
+
+bool CWebBrowserControl::StaleBlank(const std::string& address) const {
+  return address == kBlank && lastRequested_ != kBlank;
 }
 
 bool CWebBrowserControl::IsTop(IDispatch* frame) const {
@@ -270,7 +275,7 @@ void CWebBrowserControl::InstallHandler(IDispatch* frame, const std::string& add
 void CWebBrowserControl::OnNavigateComplete2(IDispatch* frame, const std::string& address) {
   if (frame) InstallHandler(frame, address);
   if (!IsTop(frame)) return;
-  if (offlineLoading_) return;
+  if (offlineLoading_ || StaleBlank(address)) return;
   if (recovery_ && address != kBlank) recovery_->Committed();
   Notify([&](IWebBrowserEvents& e) { e.NavigateComplete2(*this, address); });
 }
@@ -286,6 +291,7 @@ void CWebBrowserControl::OnDocumentComplete(IDispatch* frame, const std::string&
     ScheduleTick();
     return;
   }
+  if (StaleBlank(address)) return;
   if (recovery_ && address != kBlank && recovery_->GetState() != PageRecovery::State::kOffline) {
     recovery_->MainDocumentArrived();
     Carry(recovery_->Finished());

@@ -70,6 +70,9 @@ class CWebBrowserControl final : public CWebBrowser, private IBrowserSiteOwner {
                        bool* cancel) override;
 
   bool IsTop(IDispatch* frame) const;
+  // The blank page that owners load first, completing after they asked for
+  // their real address: not theirs to hear of.
+  bool StaleBlank(const std::string& address) const;
   void InstallHandler(IDispatch* frame, const std::string& address);
   // The top document (a new reference), or null.
   IHTMLDocument2* TopDocument() const;
@@ -99,6 +102,8 @@ class CWebBrowserControl final : public CWebBrowser, private IBrowserSiteOwner {
   // The offline page's blank document is on its way; then it shows.
   bool offlineLoading_ = false;
   bool offlineShowing_ = false;
+  // The address the owner asked for last.
+  std::string lastRequested_;
 };
 
 // Makes the hosts for launcher.exe's windows.
