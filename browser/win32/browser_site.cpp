@@ -57,7 +57,16 @@ void SetCancel(VARIANT* value, bool cancel) {
   }
 }
 
+thread_local int eventDepth = 0;
+
+struct EventScope {
+  EventScope() { ++eventDepth; }
+  ~EventScope() { --eventDepth; }
+};
+
 }  // namespace
+
+bool InBrowserSiteEvent() { return eventDepth > 0; }
 
 HRESULT CBrowserSite::QueryInterface(REFIID iid, void** object) {
   if (!object) return E_POINTER;
@@ -130,6 +139,8 @@ HRESULT CBrowserSite::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
 HRESULT CBrowserSite::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*,
                              EXCEPINFO*, UINT*) {
   if (!parameters) return E_INVALIDARG;
+  if (!owner_) return S_OK;
+  const EventScope scope;
   try {
     switch (id) {
       case DISPID_BEFORENAVIGATE2: {

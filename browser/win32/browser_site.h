@@ -24,6 +24,10 @@ class IBrowserSiteOwner {
                                bool* cancel) = 0;
 };
 
+// Whether the calling thread is inside an event of some control's site: a
+// host ended there must leave the control alive until the event returns.
+bool InBrowserSiteEvent();
+
 // The control's site in the host's window: the client site and in-place
 // site (the control is activated in place, filling `window`), the in-place
 // frame the control asks for, the top document's UI handler (forwarded to
@@ -41,6 +45,9 @@ class CBrowserSite final : public IOleClientSite,
       : window_(window), owner_(owner), topHandler_(topHandler) {}
   CBrowserSite(const CBrowserSite&) = delete;
   CBrowserSite& operator=(const CBrowserSite&) = delete;
+
+  // The owner is gone: later events go nowhere.
+  void Detach() { owner_ = nullptr; }
 
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;

@@ -26,6 +26,7 @@ class CDocumentUIHandler final : public IDocHostUIHandler {
   CDocumentUIHandler& operator=(const CDocumentUIHandler&) = delete;
 
   void SetExternal(IDispatch* external) { external_ = external; }
+  void SetLook(const DocumentLook* look) { look_ = look; }
 
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;

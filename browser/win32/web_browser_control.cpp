@@ -84,8 +84,46 @@ struct CWebBrowserControl::FrameHandler {
         handler(&host->look_, host->external_ ? &external : nullptr) {}
 };
 
+struct CWebBrowserControl::Remains {
+  std::unique_ptr<CBrowserSite> site;
+  std::unique_ptr<CExternalDispatch> topExternal;
+  std::unique_ptr<CDocumentUIHandler> topHandler;
+  std::vector<std::unique_ptr<FrameHandler>> frames;
+  // The documents' handlers read the look until the control is gone.
+  DocumentLook look;
+  IOleObject* oleObject = nullptr;
+  IWebBrowser2* browser = nullptr;
+  IConnectionPoint* connection = nullptr;
+  DWORD eventCookie = 0;
+
+  ~Remains() {
+    if (connection) {
+      if (eventCookie) connection->Unadvise(eventCookie);
+      connection->Release();
+    }
+    if (browser) {
+      browser->Stop();
+      browser->Release();
+    }
+    if (oleObject) {
+      oleObject->Close(OLECLOSE_NOSAVE);
+      oleObject->SetClientSite(nullptr);
+      oleObject->Release();
+    }
+  }
+};
+
+namespace {
+
+constexpr wchar_t kReaperClassName[] = L"LauncherBrowserReaper";
+// Posted to the reaper: its LPARAM is a control's remains to end.
+constexpr UINT kEndRemainsMessage = WM_APP + 2;
+
+}  // namespace
+
 CWebBrowserControl::CWebBrowserControl()
-    : topExternal_(nullptr, {}), topHandler_(&look_, nullptr) {}
+    : topExternal_(std::make_unique<CExternalDispatch>(nullptr, std::function<bool()>())),
+      topHandler_(std::make_unique<CDocumentUIHandler>(&look_, nullptr)) {}
 
 CWebBrowserControl::~CWebBrowserControl() { DestroyWindow(); }
 
@@ -96,27 +134,26 @@ std::unique_ptr<CWebBrowser> MakeWebBrowserControl() {
 bool CWebBrowserControl::Create(const std::string& windowName, bool visible,
                                 const BrowserRect& rect, HWND parent, int controlId) {
   if (window_ || !RegisterWindowClass(kClassName, WindowProc)) return false;
-  const HRESULT ole = OleInitialize(nullptr);
+  // OLE stays on for the thread once a control has needed it: ending it
+  // would unload the control's libraries under any control still alive.
+  static thread_local HRESULT ole = OleInitialize(nullptr);
   if (FAILED(ole)) {
     std::fprintf(stderr, "launcher: the browser control needs OLE (0x%08lX)\n",
                  static_cast<unsigned long>(ole));
     return false;
   }
-  oleInitialized_ = true;
   window_ = CreateWindowExW(0, kClassName, WideFromUtf8(windowName).c_str(),
                             WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS |
                                 (visible ? WS_VISIBLE : 0),
                             rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                             parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)),
                             GetModuleHandleW(nullptr), nullptr);
-  if (!window_) {
-    Release();
-    return false;
-  }
+  if (!window_) return false;
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   static const bool modeSet = UseNewestDocumentMode(OwnExecutableName());
   (void)modeSet;
-  site_ = std::make_unique<CBrowserSite>(window_, static_cast<IBrowserSiteOwner*>(this), &topHandler_);
+  site_ = std::make_unique<CBrowserSite>(window_, static_cast<IBrowserSiteOwner*>(this),
+                                         topHandler_.get());
   HRESULT result = CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER,
                                     IID_IOleObject, reinterpret_cast<void**>(&oleObject_));
   if (SUCCEEDED(result)) result = oleObject_->SetClientSite(site_.get());
@@ -153,41 +190,57 @@ bool CWebBrowserControl::Create(const std::string& windowName, bool visible,
   return true;
 }
 
-void CWebBrowserControl::Release() {
-  if (connection_) {
-    if (eventCookie_) connection_->Unadvise(eventCookie_);
-    connection_->Release();
-    connection_ = nullptr;
-    eventCookie_ = 0;
+void CWebBrowserControl::ReleaseControl() {
+  if (!site_ && !oleObject_) return;
+  auto remains = std::make_unique<Remains>();
+  remains->look = look_;
+  // Nothing reaches this host or its owner's external object any more.
+  topExternal_->SetExternal(nullptr);
+  for (auto& frame : frameHandlers_) frame->external.SetExternal(nullptr);
+  if (site_) site_->Detach();
+  remains->site = std::move(site_);
+  remains->topExternal = std::exchange(
+      topExternal_, std::make_unique<CExternalDispatch>(nullptr, std::function<bool()>()));
+  remains->topHandler =
+      std::exchange(topHandler_, std::make_unique<CDocumentUIHandler>(&look_, nullptr));
+  remains->frames = std::move(frameHandlers_);
+  frameHandlers_.clear();
+  remains->oleObject = std::exchange(oleObject_, nullptr);
+  remains->browser = std::exchange(browser_, nullptr);
+  remains->connection = std::exchange(connection_, nullptr);
+  remains->eventCookie = std::exchange(eventCookie_, 0);
+  // The handlers the control may still ask read the remains' copy of the look.
+  remains->topHandler->SetLook(&remains->look);
+  for (auto& frame : remains->frames) frame->handler.SetLook(&remains->look);
+  if (!InBrowserSiteEvent()) return;  // `remains` ends the control now
+  static thread_local HWND reaper = [] {
+    RegisterWindowClass(kReaperClassName, ReapRemains);
+    return CreateWindowExW(0, kReaperClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+  }();
+  if (reaper && PostMessageW(reaper, kEndRemainsMessage, 0,
+                             reinterpret_cast<LPARAM>(remains.get()))) {
+    remains.release();
   }
-  if (browser_) {
-    browser_->Stop();
-    browser_->Release();
-    browser_ = nullptr;
+  // Without a reaper the control is ended at once, as outside an event.
+}
+
+LRESULT CALLBACK CWebBrowserControl::ReapRemains(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kEndRemainsMessage) {
+    delete reinterpret_cast<Remains*>(lParam);
+    return 0;
   }
-  if (oleObject_) {
-    oleObject_->Close(OLECLOSE_NOSAVE);
-    oleObject_->SetClientSite(nullptr);
-    oleObject_->Release();
-    oleObject_ = nullptr;
-  }
-  if (oleInitialized_) {
-    OleUninitialize();
-    oleInitialized_ = false;
-  }
+  return DefWindowProcW(window, message, wParam, lParam);
 }
 
 void CWebBrowserControl::DestroyWindow() {
   if (recovery_ && window_) KillTimer(window_, kRecoveryTimer);
-  Release();
+  ReleaseControl();
   if (window_) {
     HWND window = std::exchange(window_, nullptr);
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     ::DestroyWindow(window);
   }
-  // The control is gone with every document it held.
-  frameHandlers_.clear();
-  site_.reset();
   if (muted_) SetMuted(false);
 }
 
@@ -261,7 +314,7 @@ void CWebBrowserControl::InstallHandler(IDispatch* frame, const std::string& add
       SUCCEEDED(browser->get_Document(&document)) && document &&
       SUCCEEDED(document->QueryInterface(__uuidof(ICustomDoc), reinterpret_cast<void**>(&custom)))) {
     if (IsTop(frame)) {
-      custom->SetUIHandler(&topHandler_);
+      custom->SetUIHandler(topHandler_.get());
     } else {
       frameHandlers_.push_back(std::make_unique<FrameHandler>(this, address));
       custom->SetUIHandler(&frameHandlers_.back()->handler);
@@ -473,8 +526,8 @@ bool CWebBrowserControl::AttachUIController(bool showScrollBars) {
 
 void CWebBrowserControl::SetExternalObject(IExternalObject* object) {
   external_ = object;
-  topExternal_.SetExternal(object);
-  topHandler_.SetExternal(object ? &topExternal_ : nullptr);
+  topExternal_->SetExternal(object);
+  topHandler_->SetExternal(object ? topExternal_.get() : nullptr);
   for (auto& frame : frameHandlers_) {
     frame->external.SetExternal(object);
     frame->handler.SetExternal(object ? &frame->external : nullptr);

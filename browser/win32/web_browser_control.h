@@ -56,12 +56,18 @@ class CWebBrowserControl final : public CWebBrowser, private IBrowserSiteOwner {
   // `EnableOfflinePage`.
   const PageRecovery* Recovery() const { return recovery_.get(); }
   // The external object the top document gets, as the control hands it out.
-  IDispatch* TopExternal() { return &topExternal_; }
+  IDispatch* TopExternal() { return topExternal_.get(); }
   const DocumentLook& Look() const { return look_; }
 
  private:
   struct FrameHandler;
+  // The control and the objects it calls, outliving the host when it ends
+  // inside one of the control's events.
+  struct Remains;
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // The window procedure of a message-only window per thread that ends
+  // controls once the event their host ended in has returned.
+  static LRESULT CALLBACK ReapRemains(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   void OnBeforeNavigate2(IDispatch* frame, const std::string& address, bool* cancel) override;
   void OnNavigateComplete2(IDispatch* frame, const std::string& address) override;
@@ -80,18 +86,18 @@ class CWebBrowserControl final : public CWebBrowser, private IBrowserSiteOwner {
   void RunPendingAction();
   void ScheduleTick();
   void WriteOfflinePage();
-  void Release();
+  // Ends the control: at once, or after the event under way returns.
+  void ReleaseControl();
 
   HWND window_ = nullptr;
-  bool oleInitialized_ = false;
   IOleObject* oleObject_ = nullptr;
   IWebBrowser2* browser_ = nullptr;
   IConnectionPoint* connection_ = nullptr;
   DWORD eventCookie_ = 0;
   DocumentLook look_;
   IExternalObject* external_ = nullptr;
-  CExternalDispatch topExternal_;
-  CDocumentUIHandler topHandler_;
+  std::unique_ptr<CExternalDispatch> topExternal_;
+  std::unique_ptr<CDocumentUIHandler> topHandler_;
   std::unique_ptr<CBrowserSite> site_;
   std::vector<std::unique_ptr<FrameHandler>> frameHandlers_;
   bool muted_ = false;
