@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "browser/offline_page_item.h"
+#include "browser/win32/url_cache_cleaner.h"
 #include "game/script_call.h"
 #include "package/local_state_file.h"
 #include "package/messages.h"
@@ -384,9 +385,10 @@ void CGameDialog::ConfirmCleanCache() {
                                ToDisplayText(config.clearFlashTitle), MessageButtons::kOkCancel,
                                window_) == MessageAnswer::kOk &&
       !closing_) {
-    // The Windows build has no cache of its own to empty: the system's
-    // browser control keeps the one the player's Internet settings clear.
-    std::fprintf(stderr, "launcher: the browser cache is the system's; nothing to empty here\n");
+    // The page stays as it is; what it fetches next comes from the server.
+    const CacheCleaning cleaning = CleanBrowserCache();
+    std::fprintf(stderr, "launcher: the browser cache is emptied (%d entries; %d kept)\n",
+                 cleaning.deleted, cleaning.kept);
   }
 }
 
