@@ -83,6 +83,7 @@ bool WaitUntil(const std::function<bool()>& done) {
 struct PackageLinks {
   std::string pageAddress;    // empty: no page area
   std::string buttonAddress;  // empty: no link button
+  bool closeButton = false;   // a close button where the link button goes
 };
 
 class LauncherWindowsUnderWine : public testing::Test {
@@ -129,10 +130,11 @@ class LauncherWindowsUnderWine : public testing::Test {
                   "\r\nwidth=" + std::to_string(kPageWidth) +
                   "\r\nheight=" + std::to_string(kPageHeight) + "\r\n";
     }
-    if (!links.buttonAddress.empty()) {
+    if (!links.buttonAddress.empty() || links.closeButton) {
       ++count;
       const std::string n = std::to_string(count);
-      sections += "[link" + n + "]\r\nurl=" + links.buttonAddress + "\r\ntype=1\r\nx=" +
+      sections += "[link" + n + "]\r\nurl=" + links.buttonAddress +
+                  (links.closeButton ? "\r\ntype=3" : "\r\ntype=1") + "\r\nx=" +
                   std::to_string(kButtonX) + "\r\ny=" + std::to_string(kButtonY) + "\r\n";
       items.push_back({"config/" + n + "_n.png", SolidPng(kButtonWidth, kButtonHeight, kNormalFace)});
       items.push_back({"config/" + n + "_d.png", SolidPng(kButtonWidth, kButtonHeight, kPressedFace)});
@@ -216,6 +218,22 @@ class LauncherWindowsUnderWine : public testing::Test {
     return shot;
   }
 
+  // The one dialog on the screen, as message_box_probe.exe reads it, once
+  // it is there with its buttons.
+  std::optional<ShownDialog> WaitDialog() {
+    std::optional<ShownDialog> shown;
+    std::string read;
+    WaitUntil([&] {
+      read = wine_->Run({boxProbeExe_}).out;
+      const std::vector<ShownDialog> dialogs = ParseShownDialogs(read);
+      if (dialogs.size() != 1 || dialogs[0].buttons.empty()) return false;
+      shown = dialogs[0];
+      return true;
+    });
+    if (!shown) ADD_FAILURE() << "the dialogs on the screen: " << read;
+    return shown;
+  }
+
   bool Wrote(const std::string& text) const {
     return launcher_->Output().find(text) != std::string::npos;
   }
@@ -224,6 +242,7 @@ class LauncherWindowsUnderWine : public testing::Test {
   static std::unique_ptr<WineSession> wine_;
   static std::string setupProblem_;
   const std::string launcherExe_ = PathFromEnvironment("LAUNCHER_EXE");
+  const std::string boxProbeExe_ = PathFromEnvironment("MESSAGE_BOX_PROBE");
   TempDir dir_;
   std::unique_ptr<BackgroundProcess> launcher_;
 };
@@ -378,6 +397,62 @@ TEST_F(LauncherWindowsUnderWine, ALinkButtonsFacesFollowThePointerAndItsPressOpe
     }
   }
   EXPECT_TRUE(launcher_->Running());
+}
+
+TEST_F(LauncherWindowsUnderWine, QuittingAsksFirstAndOnlyOkEndsTheLauncher) {
+  ASSERT_FALSE(boxProbeExe_.empty()) << "MESSAGE_BOX_PROBE names no message_box_probe.exe";
+  StartLauncher({.closeButton = true});
+  const std::optional<WindowGeometry> place = WaitShown();
+  ASSERT_TRUE(place) << launcher_->Output();
+  const std::optional<WindowGeometry> icon = WaitTrayIcon();
+  ASSERT_TRUE(icon) << "no icon in the tray host";
+  const std::string buttonX = std::to_string(place->x + kButtonX + 20);
+  const std::string buttonY = std::to_string(place->y + kButtonY + 15);
+  // The tray icon's menu drops from the pointer: its one item is just
+  // below and to the right of it.
+  const std::string itemX = std::to_string(icon->x + icon->width / 2 + 25);
+  const std::string itemY = std::to_string(icon->y + icon->height / 2 + 9);
+  const struct {
+    const char* what;
+    std::vector<std::vector<std::string>> input;
+    bool ok;  // the answer: OK, else Cancel
+  } asks[] = {
+      {"the close button, Cancel", {{"mousemove", buttonX, buttonY, "click", "1"}}, false},
+      {"the tray menu, Cancel",
+       {{"sleep", "0.6", "mousemove", std::to_string(icon->x + icon->width / 2),
+         std::to_string(icon->y + icon->height / 2), "click", "3"},
+        {"sleep", "0.5", "mousemove", itemX, itemY, "sleep", "0.2", "click", "1"}},
+       false},
+      {"the close button, OK", {{"mousemove", buttonX, buttonY, "click", "1"}}, true},
+  };
+  for (const auto& ask : asks) {
+    SCOPED_TRACE(ask.what);
+    for (const std::vector<std::string>& input : ask.input) Xdo(input);
+    const std::optional<ShownDialog> box = WaitDialog();
+    ASSERT_TRUE(box) << "no confirmation; it wrote: " << launcher_->Output();
+    EXPECT_EQ(box->caption, "tray-probe");
+    EXPECT_EQ(box->texts, std::vector<std::string>{"Quit the probe?"});
+    ASSERT_EQ(box->buttons.size(), 2u);
+    // Cancel is preselected: Enter alone never quits.
+    EXPECT_EQ(box->defaultButton, box->buttons[1].caption);
+    const ShownButton& answer = box->buttons[ask.ok ? 0 : 1];
+    Xdo({"mousemove", std::to_string(answer.x), std::to_string(answer.y), "click", "1"});
+    if (ask.ok) {
+      int status = -1;
+      ASSERT_TRUE(launcher_->WaitExit(kWaitMs, &status)) << launcher_->Output();
+      EXPECT_EQ(status, 0) << launcher_->Output();
+      EXPECT_FALSE(Wrote("the game window would open")) << launcher_->Output();
+    } else {
+      // The box's X window goes a moment after the box: until then it
+      // would take the next click.
+      EXPECT_TRUE(WaitUntil([&] {
+        return ParseShownDialogs(wine_->Run({boxProbeExe_}).out).empty() &&
+               display_->FindWindows("^tray-probe$", true, 0).empty();
+      }));
+      EXPECT_TRUE(launcher_->Running()) << launcher_->Output();
+      EXPECT_EQ(Frames(true).size(), 2u);
+    }
+  }
 }
 
 TEST_F(LauncherWindowsUnderWine, PageAreasShowAfterTheFirstDocument) {
