@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 #include "e2e/launcher_window_expectations.h"
 #include "package/images.h"
@@ -183,19 +184,23 @@ class LauncherWindowsUnderWine : public testing::Test {
   }
 
   // Wine's window for the tray icon in the tray host's strip along the top:
-  // the only shown window of Wine's desktop process here.
+  // the shown window of Wine's desktop process there (a folder the link
+  // button opened is another of its windows).
   std::optional<WindowGeometry> WaitTrayIcon() {
     std::optional<WindowGeometry> icon;
     WaitUntil([&] {
       ProcessResult found =
           display_->XdoTool({"search", "--onlyvisible", "--class", "explorer.exe"});
-      if (found.out.empty()) return false;
-      const WindowGeometry place = display_->Geometry(std::stoul(found.out));
-      if (!place.viewable || place.width < 8 || place.y < 0 || place.y + place.height > 40) {
-        return false;
+      std::stringstream windows(found.out);
+      unsigned long window = 0;
+      while (windows >> window) {
+        const WindowGeometry place = display_->Geometry(window);
+        if (place.viewable && place.width >= 8 && place.y >= 0 && place.y + place.height <= 40) {
+          icon = place;
+          return true;
+        }
       }
-      icon = place;
-      return true;
+      return false;
     });
     return icon;
   }
