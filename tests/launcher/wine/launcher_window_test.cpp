@@ -85,6 +85,7 @@ struct PackageLinks {
   std::string pageAddress;    // empty: no page area
   std::string buttonAddress;  // empty: no link button
   bool closeButton = false;   // a close button where the link button goes
+  bool minimiseButton = false;  // a minimise button there
 };
 
 class LauncherWindowsUnderWine : public testing::Test {
@@ -131,11 +132,11 @@ class LauncherWindowsUnderWine : public testing::Test {
                   "\r\nwidth=" + std::to_string(kPageWidth) +
                   "\r\nheight=" + std::to_string(kPageHeight) + "\r\n";
     }
-    if (!links.buttonAddress.empty() || links.closeButton) {
+    if (!links.buttonAddress.empty() || links.closeButton || links.minimiseButton) {
       ++count;
       const std::string n = std::to_string(count);
-      sections += "[link" + n + "]\r\nurl=" + links.buttonAddress +
-                  (links.closeButton ? "\r\ntype=3" : "\r\ntype=1") + "\r\nx=" +
+      const char* type = links.closeButton ? "3" : links.minimiseButton ? "2" : "1";
+      sections += "[link" + n + "]\r\nurl=" + links.buttonAddress + "\r\ntype=" + type + "\r\nx=" +
                   std::to_string(kButtonX) + "\r\ny=" + std::to_string(kButtonY) + "\r\n";
       items.push_back({"config/" + n + "_n.png", SolidPng(kButtonWidth, kButtonHeight, kNormalFace)});
       items.push_back({"config/" + n + "_d.png", SolidPng(kButtonWidth, kButtonHeight, kPressedFace)});
@@ -458,6 +459,27 @@ TEST_F(LauncherWindowsUnderWine, QuittingAsksFirstAndOnlyOkEndsTheLauncher) {
       EXPECT_EQ(Frames(true).size(), 2u);
     }
   }
+}
+
+// Started hidden, the minimise button sends the launcher back to the tray,
+// whose icon brings it back to the same place. (A plain minimise needs a
+// window manager to iconify the window; this display has none.)
+TEST_F(LauncherWindowsUnderWine, StartedHiddenTheMinimiseButtonSendsTheLauncherBackToTheTray) {
+  StartLauncher({.minimiseButton = true}, {"/autorun"});
+  const std::optional<WindowGeometry> icon = WaitTrayIcon();
+  ASSERT_TRUE(icon) << "no icon in the tray host";
+  ClickTray(*icon);
+  const std::optional<WindowGeometry> place = WaitShown();
+  ASSERT_TRUE(place) << launcher_->Output();
+  Xdo({"mousemove", std::to_string(place->x + kButtonX + 20),
+       std::to_string(place->y + kButtonY + 15), "click", "1"});
+  EXPECT_TRUE(WaitHidden()) << launcher_->Output();
+  EXPECT_TRUE(launcher_->Running());
+  ClickTray(*icon);
+  const std::optional<WindowGeometry> back = WaitShown();
+  ASSERT_TRUE(back) << launcher_->Output();
+  EXPECT_EQ(back->x, place->x);
+  EXPECT_EQ(back->y, place->y);
 }
 
 TEST_F(LauncherWindowsUnderWine, PageAreasShowAfterTheFirstDocument) {
