@@ -2,7 +2,8 @@
 # browser's GTK-free store, the decisions of the game window, the launcher
 # window and the skin), launcher.exe and their tests, cross-built with
 # mingw-w64 and run by CTest through Wine (scripts/wine_run.sh).
-# launcher.exe runs the start-up checks; its windows come later.
+# launcher.exe runs the start-up checks and the launcher window; the page
+# areas are stand-ins until the system's browser control is hosted.
 set(LAUNCHER_GUI OFF)
 # Resources (launcher.exe's manifest) go through mingw's windres.
 enable_language(RC)

@@ -59,7 +59,7 @@ if [ ! -f "$host/build.ninja" ]; then
   cmake -S "$root" -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launchers[@]}"
 fi
 nice ninja -C "$host" -j"${JOBS:-2}" launcher-pack demo-config launcher_exe_tests \
-  skin_wine_tests win32_desktop_tests game_wine_tests
+  skin_wine_tests win32_desktop_tests game_wine_tests launcher_wine_tests
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" \
   -DLAUNCHER_WIN64_DEPS="$deps" -DLAUNCHER_HOST_BUILD="$host" "${launchers[@]}"

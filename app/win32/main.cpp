@@ -1,19 +1,31 @@
 // launcher.exe: the Windows front end. It runs the same start-up checks as
-// the Linux one and shows their failures in message boxes; its windows come
-// later, so a start that passes the checks ends with a line on stderr.
+// the Linux one, shows their failures in message boxes, then its windows.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
-#include "app/startup_checks.h"
-#include "app/win32/startup_message.h"
-#include "package/package_reader.h"
+#include "app/command_line.h"
+#include "app/win32/launcher_app.h"
 #include "package/self_path.h"
+#include "package/win32/wide_text.h"
 
 namespace {
 
-// A start that passed every check, while this front end has no windows yet.
-constexpr int kNoWindowsYet = 3;
+// The switches, from the program's own wide command line.
+CommandLineSwitches SwitchesOfThisRun() {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return {};
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(Utf8FromWide(wide[i]));
+  LocalFree(wide);
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
 
 }  // namespace
 
@@ -23,20 +35,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     std::fprintf(stderr, "launcher: cannot find the path of the running executable\n");
     return 1;
   }
-  PackageReader package;
-  Image launcherImage;
-  Failure failure;
-  if (!StartupChecks(package, self).Finish(&launcherImage, &failure)) {
-    ReportStartupFailure(failure, ShowStartupMessage);
-    return 1;
-  }
-  const LauncherConfig& config = package.GetConfig();
-  const std::string window = ChooseFirstWindow(config) == FirstWindow::kGame
-                                 ? "the game window with " + config.firstUrl
-                                 : std::string("the launcher window");
-  std::fprintf(stderr,
-               "launcher: start-up checks passed (%zu links, launcher artwork %dx%d); %s would "
-               "open now, but the windows of the Windows build are not built yet\n",
-               config.links.size(), launcherImage.width, launcherImage.height, window.c_str());
-  return kNoWindowsYet;
+  LauncherApp app(SwitchesOfThisRun(), self);
+  return app.Run();
 }

@@ -3,7 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include "skin/confirm_exit.h"
-#include "launcher/launcher_key_filter.h"
+#include "launcher/gtk/launcher_key_from_gdk.h"
 #include "package/text_encoding.h"
 #include "platform/gtk/pixbuf_from_png.h"
 
@@ -111,7 +111,8 @@ void CLauncherTranslucentDlg::OnTrayExit() {
 bool CLauncherTranslucentDlg::PreTranslateKey(GdkEventKey* event) {
   const bool ctrl = event->state & GDK_CONTROL_MASK;
   const bool shift = event->state & GDK_SHIFT_MASK;
-  if (FilterLauncherKey(event->keyval, ctrl, shift) == LauncherKeyAction::kDispatch) return false;
+  const LauncherKey key = LauncherKeyFromGdk(event->keyval);
+  if (FilterLauncherKey(key, ctrl, shift) == LauncherKeyAction::kDispatch) return false;
   // A page area has the key before the launcher discards it, as pages keep
   // their own shortcuts (Ctrl+C in a form, say). Any other control never
   // sees it: a focused button would take Shift+Space as a press.

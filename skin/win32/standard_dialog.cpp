@@ -16,7 +16,7 @@ CStandardDialog::~CStandardDialog() {
   if (keyBrush_) DeleteObject(keyBrush_);
 }
 
-bool CStandardDialog::CreateAndShow(HWND owner, const std::string& title) {
+bool CStandardDialog::CreateAndShow(HWND owner, const std::string& title, bool show) {
   if (window_ || !owner || !RegisterWindowClass(kClassName, WindowObject<CStandardDialog>::Procedure)) return false;
   RECT place = {};
   GetWindowRect(owner, &place);
@@ -33,7 +33,7 @@ bool CStandardDialog::CreateAndShow(HWND owner, const std::string& title) {
     DestroyWindow(window_);
     return false;
   }
-  ShowWindow(window_, SW_SHOWNA);
+  if (show) ShowWindow(window_, SW_SHOWNA);
   return true;
 }
 

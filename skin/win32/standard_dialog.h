@@ -30,8 +30,9 @@ class CStandardDialog {
   CStandardDialog& operator=(const CStandardDialog&) = delete;
 
   // Creates the window owned by `owner` over the owner's rectangle, runs
-  // `OnInitDialog` and shows it. `title` names it (UTF-8).
-  bool CreateAndShow(HWND owner, const std::string& title = "");
+  // `OnInitDialog` and shows it unless `show` is false. `title` names it
+  // (UTF-8).
+  bool CreateAndShow(HWND owner, const std::string& title = "", bool show = true);
 
   void SetTranslucentWindow(CTranslucentDialog* window) { translucentWindow_ = window; }
   CTranslucentDialog* GetTranslucentWindow() const { return translucentWindow_; }

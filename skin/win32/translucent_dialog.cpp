@@ -40,6 +40,7 @@ bool CTranslucentDialog::Create(HWND parent) {
   blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   OnTranslucentInit();
   RenderLayeredWindow();
+  if (!showOnCreate) return window_ != nullptr;
   ShowWindow(window_, SW_SHOW);
   if (HWND controls = standardDialog ? standardDialog->GetSafeHwnd() : nullptr) {
     // The controls take the keyboard, above the artwork they cover.
@@ -54,7 +55,7 @@ bool CTranslucentDialog::OnCreate() {
   if (!standardDialog) return true;
   standardDialog->SetTranslucentWindow(this);
   // Without its controls the artwork window still works, alone.
-  if (!standardDialog->CreateAndShow(window_, title_)) standardDialog.reset();
+  if (!standardDialog->CreateAndShow(window_, title_, showOnCreate)) standardDialog.reset();
   return true;
 }
 
@@ -71,6 +72,7 @@ INT_PTR CTranslucentDialog::DoModal(HWND parent) {
       if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));
       break;
     }
+    if (PreTranslateMessage(message)) continue;
     HWND controls = standardDialog ? standardDialog->GetSafeHwnd() : nullptr;
     if (controls && IsDialogMessageW(controls, &message)) continue;
     TranslateMessage(&message);

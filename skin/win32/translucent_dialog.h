@@ -57,11 +57,20 @@ class CTranslucentDialog : public IRenderListener {
   // The artwork window's messages; a derived class passes those it does
   // not handle on to this one.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  // Sees each message of the modal run before the control window's keys
+  // and the dispatch; true keeps the message from them (a key filter).
+  virtual bool PreTranslateMessage(MSG& message) {
+    (void)message;
+    return false;
+  }
 
   Image backgroundImage;
   BLENDFUNCTION blend = {};
   bool dragToMove = true;
   bool centerOnCreate = true;
+  // False: the pair is made hidden and shows only when the derived class
+  // shows it (a start in the notification area).
+  bool showOnCreate = true;
   std::unique_ptr<CStandardDialog> standardDialog;
 
  private:

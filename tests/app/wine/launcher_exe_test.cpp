@@ -24,6 +24,8 @@
 namespace {
 
 constexpr int kWaitMs = 60000;
+// A start that passes the checks and shows the launcher window.
+constexpr int kKeepsRunning = -100;
 
 std::string PathFromEnvironment(const char* name) {
   const char* value = std::getenv(name);
@@ -114,8 +116,13 @@ TEST_F(LauncherExe, EachStartupFailureShowsItsBoxAndEndsTheProgram) {
   const std::vector<ZipItem> noArtwork = {{"config/cg.txt", MinimalConfigText()}};
   const std::vector<ZipItem> badArtwork = {{"config/cg.txt", MinimalConfigText()},
                                            {"config/main1.png", "not a png"}};
+  // Its two links are buttons with their pictures.
   const std::vector<ZipItem> good = {{"config/cg.txt", MinimalConfigText(2)},
-                                     {"config/main1.png", png}};
+                                     {"config/main1.png", png},
+                                     {"config/1_n.png", png},
+                                     {"config/1_d.png", png},
+                                     {"config/2_n.png", png},
+                                     {"config/2_d.png", png}};
   const std::vector<ZipItem> startPage = {
       {"config/cg.txt", MinimalConfigText() + "[global]\r\nfirstUrl=http://127.0.0.1:9/play\r\n"},
       {"config/main1.png", png}};
@@ -124,7 +131,7 @@ TEST_F(LauncherExe, EachStartupFailureShowsItsBoxAndEndsTheProgram) {
     std::string appended;                // written as it is when `items` is null
     const std::vector<ZipItem>* items;
     const char* message;                 // the box's text; null: no box
-    int exitStatus;
+    int exitStatus;                      // kKeepsRunning: the launcher window shows
     std::string stderrSays;
   } cases[] = {
       {"nothing appended", "", nullptr, messages::kNoAppendedPackage, 1, "launcher: "},
@@ -134,11 +141,10 @@ TEST_F(LauncherExe, EachStartupFailureShowsItsBoxAndEndsTheProgram) {
       {"linkCount 0", "", &noLinks, nullptr, 1, "linkCount"},
       {"missing main1.png", "", &noArtwork, messages::kReadImageFailed, 1, "launcher: "},
       {"undecodable main1.png", "", &badArtwork, messages::kReadImageFailed, 1, "launcher: "},
-      {"a whole package", "", &good, nullptr, 3,
-       "launcher: start-up checks passed (2 links, launcher artwork 32x32); the launcher window "
-       "would open now, but the windows of the Windows build are not built yet"},
-      {"a package with a start page", "", &startPage, nullptr, 3,
-       "; the game window with http://127.0.0.1:9/play would open now"},
+      {"a whole package", "", &good, nullptr, kKeepsRunning,
+       "launcher: start-up complete; the launcher window shows 32x32 artwork"},
+      {"a package with a start page", "", &startPage, nullptr, 0,
+       "launcher: the game window would open now with http://127.0.0.1:9/play"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,6 +173,15 @@ TEST_F(LauncherExe, EachStartupFailureShowsItsBoxAndEndsTheProgram) {
       // it would wait for a move that never comes.
       display_->XdoTool({"mousemove", std::to_string(box.okX), std::to_string(box.okY),
                          "click", "1"});
+    }
+    if (c.exitStatus == kKeepsRunning) {
+      // The launcher window stays until the player closes it.
+      const std::optional<unsigned long> window = WaitForWindow(*launcher);
+      ASSERT_TRUE(window) << "no window; it wrote: " << launcher->Output();
+      EXPECT_TRUE(launcher->Running());
+      EXPECT_NE(launcher->Output().find(c.stderrSays), std::string::npos) << launcher->Output();
+      launcher->Stop();
+      continue;
     }
     int status = -1;
     ASSERT_TRUE(launcher->WaitExit(kWaitMs, &status)) << "still running: " << launcher->Output();
@@ -225,13 +240,15 @@ TEST_F(LauncherExe, PackedDemoReadsItsOwnPackage) {
   Image artwork;
   ASSERT_TRUE(package.LoadImageItem("config/main1.png", &artwork, &failure)) << failure.detail;
 
-  ProcessResult run = wine_->Run({demo});
-  EXPECT_EQ(run.exitStatus, 3) << run.err;
-  EXPECT_NE(run.err.find("(" + std::to_string(package.GetConfig().links.size()) +
-                         " links, launcher artwork " + std::to_string(artwork.width) + "x" +
-                         std::to_string(artwork.height) + ")"),
+  std::string why;
+  std::unique_ptr<BackgroundProcess> run = wine_->Launch({demo}, &why);
+  ASSERT_TRUE(run) << why;
+  ASSERT_TRUE(WaitForWindow(*run)) << "no window; it wrote: " << run->Output();
+  EXPECT_NE(run->Output().find("the launcher window shows " + std::to_string(artwork.width) + "x" +
+                               std::to_string(artwork.height) + " artwork"),
             std::string::npos)
-      << run.err;
+      << run->Output();
+  run->Stop();
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
-#include "launcher/launcher_key_filter.h"
+#include "launcher/gtk/launcher_key_from_gdk.h"
 
 namespace {
 
-TEST(FilterLauncherKey, EnterAndEscapeAlwaysPassFunctionKeysAndCombinationsAreSwallowed) {
+TEST(FilterLauncherKey, GdkKeysEnterAndEscapeAlwaysPassFunctionKeysAndCombinationsAreSwallowed) {
   using enum LauncherKeyAction;
   const struct {
     const char* name;
@@ -32,7 +32,7 @@ TEST(FilterLauncherKey, EnterAndEscapeAlwaysPassFunctionKeysAndCombinationsAreSw
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(FilterLauncherKey(c.keyval, c.ctrl, c.shift), c.action);
+    EXPECT_EQ(FilterLauncherKey(LauncherKeyFromGdk(c.keyval), c.ctrl, c.shift), c.action);
   }
 }
 

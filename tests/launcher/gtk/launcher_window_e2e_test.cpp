@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "e2e/launcher_window_expectations.h"
 #include "support/background_process.h"
 #include "support/gtk/fake_status_notifier_watcher.h"
 #include "support/test_package.h"
@@ -13,12 +14,12 @@
 
 namespace {
 
-constexpr int kWidth = 240, kHeight = 160;
-constexpr uint32_t kArtColor = 0xCC2222;
+using launcher_window::kArtColor;
+using launcher_window::kHeight;
+using launcher_window::kWidth;
 const char* const kTrayTitle = "^Probe Launcher$";
 const char* const kFrameTitle = "^Probe Frame$";
 
-// Red artwork whose top corners (20 x 20) are fully transparent.
 std::string ArtworkPng() {
   png_image image;
   std::memset(&image, 0, sizeof image);
@@ -26,13 +27,7 @@ std::string ArtworkPng() {
   image.width = kWidth;
   image.height = kHeight;
   image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> pixels;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      bool corner = y < 20 && (x < 20 || x >= kWidth - 20);
-      pixels.insert(pixels.end(), {0xCC, 0x22, 0x22, static_cast<uint8_t>(corner ? 0 : 255)});
-    }
-  }
+  const std::vector<uint8_t> pixels = launcher_window::ArtworkRgba();
   png_alloc_size_t size = 0;
   png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
   std::string png(size, '\0');
@@ -137,10 +132,11 @@ TEST_F(LauncherWindowTest, ShowsTheArtworkOutlineWithAndWithoutACompositor) {
     EXPECT_EQ(where.y, (1080 - kHeight) / 2);
     Screenshot shot = Shoot(compositor ? "launcher-composited" : "launcher-plain");
     const uint32_t beneath = shot.At(where.x - 10, where.y + 5);
-    EXPECT_EQ(shot.At(where.x + 5, where.y + 5), beneath) << "transparent corner";
-    EXPECT_EQ(shot.At(where.x + kWidth - 5, where.y + 5), beneath);
-    EXPECT_EQ(shot.At(where.x + 5, where.y + 25), kArtColor);
-    EXPECT_EQ(shot.At(where.x + kWidth / 2, where.y + 5), kArtColor);
+    for (const launcher_window::OutlinePoint& point : launcher_window::kOutline) {
+      SCOPED_TRACE(point.what);
+      EXPECT_EQ(shot.At(where.x + point.x, where.y + point.y),
+                point.showsBeneath ? beneath : kArtColor);
+    }
     launcher_.reset();
     session_.reset();
   }
@@ -151,7 +147,7 @@ TEST_F(LauncherWindowTest, EnterEscapeAndFilteredKeysNeverCloseIt) {
   StartLauncher();
   unsigned long frame = ShownFrame();
   ASSERT_NE(frame, 0u) << launcher_->Output();
-  Keys(frame, {"Return", "Escape", "ctrl+Return", "shift+Escape", "F5", "ctrl+n", "alt+F4"});
+  Keys(frame, launcher_window::kKeysThatNeverClose);
   // The keys went to the launcher: it had the focus.
   ProcessResult focus = session_->XdoTool({"getwindowfocus"});
   EXPECT_EQ(std::strtoul(focus.out.c_str(), nullptr, 10), frame);
@@ -165,11 +161,12 @@ TEST_F(LauncherWindowTest, TrayIconTogglesTheLauncher) {
   StartLauncher();
   unsigned long frame = ShownFrame();
   ASSERT_NE(frame, 0u) << launcher_->Output();
-  ClickTray(1);
-  EXPECT_TRUE(session_->WaitViewable(frame, false, 5000)) << "first click hides it";
-  SleepMs(500);  // past the double-click time
-  ClickTray(1);
-  EXPECT_TRUE(session_->WaitViewable(frame, true, 5000)) << "next click shows it";
+  for (const launcher_window::TrayClick& click : launcher_window::kTrayToggle) {
+    SCOPED_TRACE(click.what);
+    ClickTray(1);
+    EXPECT_TRUE(session_->WaitViewable(frame, click.shownAfter, 5000));
+    SleepMs(500);  // past the double-click time
+  }
   WindowGeometry where = session_->Geometry(frame);
   EXPECT_EQ(where.x, (1920 - kWidth) / 2);
   EXPECT_EQ(where.y, (1080 - kHeight) / 2);
