@@ -63,6 +63,8 @@ trayer --edge bottom --align right --widthtype pixel --width 120 --height 28 \
 pids+=($!)
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's browser control renders no page: the pages show as stand-ins.
+export LAUNCHER_STAND_IN_PAGES=1
 if [ ! -f "$template/system.reg" ]; then
   say "making the Wine prefix $template"
   rm -rf "$template.tmp"

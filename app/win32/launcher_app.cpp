@@ -1,17 +1,28 @@
 #include "app/win32/launcher_app.h"
 
+#include <ole2.h>
+
+#include <chrono>
 #include <cstdio>
 
 #include "app/startup_checks.h"
+#include "app/win32/desktop_shortcut.h"
+#include "app/win32/page_hosts.h"
 #include "app/win32/run_game_window.h"
 #include "app/win32/startup_message.h"
-#include "browser/win32/stand_in_browser.h"
 #include "game/script_call.h"
 #include "launcher/win32/launcher_standard_dlg.h"
 #include "launcher/win32/launcher_translucent_dlg.h"
 #include "package/self_path.h"
 #include "skin/app_icon.h"
 #include "update/update_files.h"
+
+namespace {
+
+constexpr int kLeftoverRetries = 30;
+constexpr std::chrono::milliseconds kLeftoverRetryInterval{2000};
+
+}  // namespace
 
 LauncherApp::LauncherApp(CommandLineSwitches switches, std::string executablePath)
     : switches_(switches), executablePath_(std::move(executablePath)) {}
@@ -23,12 +34,22 @@ int LauncherApp::Run() {
   // starts; failures are still reported in start-up order.
   StartupChecks checks(package_, executablePath_);
   desktop_ = StartWin32Desktop(&desktopProblem_);
-  // The update works in the executable's own folder; its leftover is there.
-  RemoveUpdateLeftovers(FolderOf(executablePath_));
+  // The update works in the executable's own folder; its leftover is
+  // there. The previous launcher may still be ending right after an update,
+  // and Windows keeps a running program's file: tried again for a minute.
+  RemoveUpdateLeftoversUntilGone(FolderOf(executablePath_), kLeftoverRetries,
+                                 kLeftoverRetryInterval);
   Failure failure;
   if (!checks.Finish(&launcherImage_, &failure)) {
     ReportStartupFailure(failure, ShowStartupMessage);
     return 1;
+  }
+  // The shell's link object and the browser control need OLE on this thread.
+  if (FAILED(OleInitialize(nullptr))) {
+    std::fprintf(stderr, "launcher: OLE cannot start; no desktop shortcut and no pages\n");
+  } else {
+    // Only a launcher whose package is good gets a shortcut on the desktop.
+    EnsureDesktopShortcuts(executablePath_);
   }
   RunWindows();
   return exitStatus_;
@@ -82,9 +103,7 @@ void LauncherApp::RunLauncherWindow() {
     LauncherPanelContext panelContext;
     panelContext.package = &package_;
     panelContext.executablePath = executablePath_;
-    // No browser control renders here yet: the page areas are stand-ins
-    // that show where the pages go and complete every navigation at once.
-    panelContext.createBrowser = [] { return std::make_unique<CStandInBrowser>(); };
+    panelContext.createBrowser = PageHostFactory();
     panelContext.setSelectedGameAddress = [this](const std::string& address) {
       selectedGameAddress_ = address;
     };
@@ -108,5 +127,5 @@ void LauncherApp::OpenGameWindow(const std::string& address) {
   start.executablePath = executablePath_;
   start.iconPng = iconPng_;
   start.address = address;
-  RunGameWindow(start);
+  if (!RunGameWindow(start)) exitStatus_ = 1;
 }

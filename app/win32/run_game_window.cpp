@@ -2,10 +2,17 @@
 
 #include <cstdio>
 
-void RunGameWindow(const GameWindowStart& start) {
-  // The Win32 game window is not wired in yet: the run says where it would
-  // have opened, so that the path that leads here can be followed.
-  std::fprintf(stderr, "launcher: the game window would open now with %s\n",
-               start.address.c_str());
-  std::fflush(stderr);
+#include "app/win32/page_hosts.h"
+#include "game/win32/game_dialog.h"
+
+bool RunGameWindow(const GameWindowStart& start) {
+  GameDialogContext context;
+  context.desktop = start.desktop;
+  context.package = start.package;
+  context.executablePath = start.executablePath;
+  context.iconPng = start.iconPng;
+  context.browserFactory = PageHostFactory();
+  if (::RunGameWindow(std::move(context), start.address) != -1) return true;
+  std::fprintf(stderr, "launcher: cannot make the game window\n");
+  return false;
 }

@@ -18,5 +18,6 @@ struct GameWindowStart {
 
 // Runs the game window on `start.address` until it closes. This is the one
 // place launcher.exe opens the game window from, after the launcher handed
-// over or straight away for a configured start page.
-void RunGameWindow(const GameWindowStart& start);
+// over or straight away for a configured start page. False, with a line on
+// stderr, when the window cannot be made.
+bool RunGameWindow(const GameWindowStart& start);

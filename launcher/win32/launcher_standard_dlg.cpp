@@ -7,6 +7,7 @@
 #include "package/local_state_file.h"
 #include "package/messages.h"
 #include "package/text_encoding.h"
+#include "update/update_worker.h"
 
 namespace {
 
@@ -35,11 +36,17 @@ void CLauncherStandardDlg::DestroyControls() {
   pageAreas_.clear();
 }
 
+void CLauncherStandardDlg::StartUpdateCheck() {
+  // The worker says on stderr what it did; nothing here acts on its
+  // outcome, and nothing of the panel is captured: the worker may outlive it.
+  StartUpdateThread(MakeUpdateTask(context_.package->GetConfig(), context_.executablePath),
+                    [](int) {});
+}
+
 bool CLauncherStandardDlg::OnInitDialog() {
   documentCompleteCount_ = 0;
   const LauncherConfig& config = context_.package->GetConfig();
-  // The update check comes with the system's browser control; this front
-  // end does not run it yet.
+  if (!config.versionUrl.empty()) StartUpdateCheck();
   std::string why;
   offlinePage_ = ReadOfflinePage(*context_.package, &why);
   if (!why.empty()) std::fprintf(stderr, "launcher: %s\n", why.c_str());

@@ -54,6 +54,7 @@ class CLauncherStandardDlg : public CStandardDialog, private IWebBrowserEvents {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  void StartUpdateCheck();
   // Every page area reports its completed documents here; only the first
   // one's events decide anything beyond saving cookies.
   struct PageAreaEvents : IWebBrowserEvents {

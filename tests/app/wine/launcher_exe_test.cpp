@@ -125,13 +125,15 @@ TEST_F(LauncherExe, EachStartupFailureShowsItsBoxAndEndsTheProgram) {
                                      {"config/2_d.png", png}};
   const std::vector<ZipItem> startPage = {
       {"config/cg.txt", MinimalConfigText() + "[global]\r\nfirstUrl=http://127.0.0.1:9/play\r\n"},
-      {"config/main1.png", png}};
+      {"config/main1.png", png},
+      {"config/style.png", png},
+      {"config/logo.png", png}};
   const struct {
     const char* name;
     std::string appended;                // written as it is when `items` is null
     const std::vector<ZipItem>* items;
     const char* message;                 // the box's text; null: no box
-    int exitStatus;                      // kKeepsRunning: the launcher window shows
+    int exitStatus;                      // kKeepsRunning: its window shows
     std::string stderrSays;
   } cases[] = {
       {"nothing appended", "", nullptr, messages::kNoAppendedPackage, 1, "launcher: "},
@@ -143,8 +145,8 @@ TEST_F(LauncherExe, EachStartupFailureShowsItsBoxAndEndsTheProgram) {
       {"undecodable main1.png", "", &badArtwork, messages::kReadImageFailed, 1, "launcher: "},
       {"a whole package", "", &good, nullptr, kKeepsRunning,
        "launcher: start-up complete; the launcher window shows 32x32 artwork"},
-      {"a package with a start page", "", &startPage, nullptr, 0,
-       "launcher: the game window would open now with http://127.0.0.1:9/play"},
+      {"a package with a start page", "", &startPage, nullptr, kKeepsRunning,
+       "launcher: stand-in page: navigate http://127.0.0.1:9/play"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,7 +207,7 @@ TEST_F(LauncherExe, ImportsOnlyTheSystemsOwnLibraries) {
       "advapi32.dll", "bcrypt.dll",  "comctl32.dll", "crypt32.dll", "gdi32.dll",
       "gdiplus.dll",  "kernel32.dll", "msvcrt.dll",  "ole32.dll",   "oleaut32.dll",
       "shell32.dll",  "shlwapi.dll", "user32.dll",   "winhttp.dll", "wininet.dll",
-      "ws2_32.dll"};
+      "winmm.dll",    "ws2_32.dll"};
   ProcessResult dump = RunProcess({ProgramPath("x86_64-w64-mingw32-objdump"), "-p", launcherExe_});
   ASSERT_EQ(dump.exitStatus, 0) << dump.err;
   std::stringstream lines(dump.out);

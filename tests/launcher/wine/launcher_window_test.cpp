@@ -121,8 +121,11 @@ class LauncherWindowsUnderWine : public testing::Test {
     std::string config =
         "[global]\r\ntitle=Probe Frame\r\nnotityTitle=Probe Launcher\r\n"
         "notifyCloseTitle=Quit probe\r\ncloseMsg=Quit the probe?\r\ngameheader=gameclient=\r\n";
+    // The game window's sprite sheet and logo, for the runs that hand over.
     std::vector<ZipItem> items = {
-        {"config/main1.png", Png(kWidth, kHeight, launcher_window::ArtworkRgba())}};
+        {"config/main1.png", Png(kWidth, kHeight, launcher_window::ArtworkRgba())},
+        {"config/style.png", SolidPng(64, 64, kNormalFace)},
+        {"config/logo.png", SolidPng(16, 16, kPressedFace)}};
     std::string sections;
     int count = 0;
     if (!links.pageAddress.empty()) {
@@ -509,12 +512,20 @@ TEST_F(LauncherWindowsUnderWine, PageAreasShowAfterTheFirstDocument) {
 TEST_F(LauncherWindowsUnderWine, AMarkedPageAddressHandsOverToTheGameWindow) {
   const std::string game = "http://127.0.0.1:9/play?gameclient=1&server=2";
   StartLauncher({.pageAddress = game});
-  int status = -1;
-  ASSERT_TRUE(launcher_->WaitExit(kWaitMs, &status)) << launcher_->Output();
-  EXPECT_EQ(status, 0) << launcher_->Output();
-  EXPECT_TRUE(Wrote("launcher: the game window would open now with " + game))
-      << launcher_->Output();
-  EXPECT_TRUE(Frames(false).empty());
+  // The page area goes there, the launcher ends, and the game window opens
+  // with its own page on the same address.
+  const std::string navigation = "launcher: stand-in page: navigate " + game;
+  const auto navigations = [&] {
+    const std::string output = launcher_->Output();
+    int found = 0;
+    for (size_t at = output.find(navigation); at != std::string::npos;
+         at = output.find(navigation, at + 1)) {
+      ++found;
+    }
+    return found;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return navigations() >= 2; })) << launcher_->Output();
+  EXPECT_TRUE(launcher_->Running()) << launcher_->Output();
 }
 
 }  // namespace

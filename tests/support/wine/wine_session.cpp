@@ -72,6 +72,7 @@ std::vector<std::string> WineSession::Environment() const {
                       // Wine offers to install its .NET and HTML engines when
                       // a program asks for them; nothing may wait for that.
                       "WINEDLLOVERRIDES=mscoree,mshtml=", "WINESERVER"});
+  if (standInPages_) environment.push_back("LAUNCHER_STAND_IN_PAGES=1");
   return environment;
 }
 

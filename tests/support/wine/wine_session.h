@@ -26,6 +26,9 @@ class WineSession {
 
   // For programs started in this session: the prefix and the display.
   std::vector<std::string> Environment() const;
+  // launcher.exe shows its pages as stand-ins unless told otherwise here:
+  // Wine's browser control renders no page (it only starts navigations).
+  void UseBrowserControl(bool use) { standInPages_ = !use; }
   // Runs `argv` (a Windows program and its arguments) under Wine to its end.
   ProcessResult Run(const std::vector<std::string>& argv, int timeoutSeconds = 60) const;
   // Starts `argv` under Wine beside the test; the process id is the
@@ -40,6 +43,7 @@ class WineSession {
                    std::string* why) const;
 
   std::vector<std::string> displayEnvironment_;
+  bool standInPages_ = true;
   std::unique_ptr<TempDir> folder_;
   std::string prefix_;
   bool serverStarted_ = false;
