@@ -20,6 +20,7 @@
 #include "e2e/launcher_window_expectations.h"
 #include "package/images.h"
 #include "support/gtk/xvfb_session.h"
+#include "support/http_test_server.h"
 #include "support/test_package.h"
 #include "support/wine/shown_dialogs.h"
 #include "support/wine/wine_session.h"
@@ -86,6 +87,7 @@ struct PackageLinks {
   std::string buttonAddress;  // empty: no link button
   bool closeButton = false;   // a close button where the link button goes
   bool minimiseButton = false;  // a minimise button there
+  std::string marker = "gameclient=";  // the configured `gameheader`
 };
 
 class LauncherWindowsUnderWine : public testing::Test {
@@ -120,7 +122,8 @@ class LauncherWindowsUnderWine : public testing::Test {
   void StartLauncher(const PackageLinks& links, const std::vector<std::string>& args = {}) {
     std::string config =
         "[global]\r\ntitle=Probe Frame\r\nnotityTitle=Probe Launcher\r\n"
-        "notifyCloseTitle=Quit probe\r\ncloseMsg=Quit the probe?\r\ngameheader=gameclient=\r\n";
+        "notifyCloseTitle=Quit probe\r\ncloseMsg=Quit the probe?\r\ngameheader=" +
+        links.marker + "\r\n";
     // The game window's sprite sheet and logo, for the runs that hand over.
     std::vector<ZipItem> items = {
         {"config/main1.png", Png(kWidth, kHeight, launcher_window::ArtworkRgba())},
@@ -526,6 +529,24 @@ TEST_F(LauncherWindowsUnderWine, AMarkedPageAddressHandsOverToTheGameWindow) {
   };
   ASSERT_TRUE(WaitUntil([&] { return navigations() >= 2; })) << launcher_->Output();
   EXPECT_TRUE(launcher_->Running()) << launcher_->Output();
+}
+
+// The system's browser control as Wine runs it: it shows no page, but its
+// navigations start and reach the server, and the hand-over is decided on
+// them. The page area's address starts with the marker, so the game address
+// is the rest: only the game window's page asks for it.
+TEST_F(LauncherWindowsUnderWine, WithTheBrowserControlTheMarkedAddressHandsOverToTheGameWindow) {
+  HttpTestServer server;
+  server.SetBody("/play", "<html><body>the game</body></html>");
+  const std::string marker = server.Url("/enter?game=");
+  wine_->UseBrowserControl(true);
+  StartLauncher({.pageAddress = marker + server.Url("/play"), .marker = marker});
+  wine_->UseBrowserControl(false);
+  ASSERT_TRUE(WaitUntil([&] { return server.RequestCount("/play") >= 1; }))
+      << "the server saw " << server.Requests().size() << " requests; it wrote: "
+      << launcher_->Output();
+  EXPECT_TRUE(launcher_->Running()) << launcher_->Output();
+  EXPECT_FALSE(Wrote("stand-in page")) << launcher_->Output();
 }
 
 }  // namespace
