@@ -27,11 +27,6 @@ constexpr int kWaitMs = 60000;
 // A start that passes the checks and shows the launcher window.
 constexpr int kKeepsRunning = -100;
 
-std::string PathFromEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 // What the probe read from the one message box on the screen.
 struct ShownBox {
   std::string caption;

@@ -29,11 +29,6 @@ constexpr char kGameAddress[] = "http://127.0.0.1:9/game/play.html?gameclient=1"
 // Title-bar buttons of the sample, x counted from the right edge, 28 x 26.
 constexpr int kCloseX = -28, kSettingsX = -140, kButtonWidth = 28, kButtonHeight = 26;
 
-std::string PathFromEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kWaitMs) {
   for (int waited = 0; waited < timeoutMs; waited += 100) {
     if (done()) return true;

@@ -43,18 +43,6 @@ constexpr uint32_t kStandInColor = 0x2E5C8A;
 // A point of the artwork that no control covers.
 constexpr int kBareX = 200, kBareY = 130;
 
-std::string PathFromEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-// A Linux path as Windows programs under Wine name it (drive Z: is /).
-std::string WindowsPath(const std::string& path) {
-  std::string windows = "Z:" + path;
-  std::replace(windows.begin(), windows.end(), '/', '\\');
-  return windows;
-}
-
 // A PNG of RGBA pixels.
 std::string Png(int width, int height, std::vector<uint8_t> rgba) {
   // EncodePng takes B, G, R, A.

@@ -24,18 +24,6 @@ constexpr int kWaitMs = 60000;
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
 
-std::string PathFromEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-// A Linux path as Windows programs under Wine name it (drive Z: is /).
-std::string WindowsPath(const std::string& path) {
-  std::string windows = "Z:" + path;
-  std::replace(windows.begin(), windows.end(), '/', '\\');
-  return windows;
-}
-
 std::vector<std::string> Lines(const std::string& output) {
   std::vector<std::string> lines;
   std::stringstream in(output);

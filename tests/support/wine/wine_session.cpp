@@ -1,5 +1,6 @@
 #include "wine_session.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -87,4 +88,15 @@ std::unique_ptr<BackgroundProcess> WineSession::Launch(const std::vector<std::st
   std::vector<std::string> command = {ProgramPath("wine")};
   command.insert(command.end(), argv.begin(), argv.end());
   return BackgroundProcess::Start(command, Environment(), why);
+}
+
+std::string PathFromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string WindowsPath(const std::string& path) {
+  std::string windows = "Z:" + path;
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  return windows;
 }

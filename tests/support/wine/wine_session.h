@@ -48,3 +48,10 @@ class WineSession {
   std::string prefix_;
   bool serverStarted_ = false;
 };
+
+// The path the build gave in the environment variable `name` (the programs
+// a test drives: launcher.exe, the probes), or "" when it gave none.
+std::string PathFromEnvironment(const char* name);
+
+// A Linux path as Windows programs under Wine name it (drive Z: is /).
+std::string WindowsPath(const std::string& path);
