@@ -24,6 +24,10 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 
 # Wide calls everywhere; nothing from windows.h that the core does not use.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+# launcher.exe is one file that players download: code nothing calls is left
+# out at link time (a tenth of its size).
+add_compile_options(-ffunction-sections -fdata-sections)
+add_link_options(-Wl,--gc-sections)
 
 # The Linux build beside this one: its launcher-pack and sample artwork
 # make launcher-demo.exe, and its test driver runs launcher.exe under Wine.
